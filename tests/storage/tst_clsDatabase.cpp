@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/ByteOrder.h"
 #include "storage/FileIO.h"
 #include "storage/clsBitmap.h"
