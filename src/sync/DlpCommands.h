@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Request encoders and typed response decoders for the DLP commands a sync uses.
