@@ -33,7 +33,7 @@ bool RunArchiveCommand(const std::vector<std::string>& args, std::string* messag
         return false;
     }
     const auto app = EnsureApplication();
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const FileBuffer> bytes;
     std::string error;
     if (!ReadDatabaseFile(GetLongFileName(args[0]), bytes, &error)) {
         *message = error;

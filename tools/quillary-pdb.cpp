@@ -11,6 +11,7 @@
 #include "storage/FileIO.h"
 #include "storage/ImportResult.h"
 #include "storage/InsertFolder.h"
+#include "storage/OrderedPipeline.h"
 #include "storage/PngCodec.h"
 #include "storage/StagedFolder.h"
 #include "storage/clsBitmap.h"
@@ -18,17 +19,13 @@
 #include "storage/clsInsertDatabase.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <limits>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -230,20 +227,25 @@ void WriteExportFile(const std::string& path, const uint8_t* data, size_t size) 
         Die(path + ": writing failed (" + std::strerror(errno) + ").");
 }
 
-// One note's two files: the text as UTF-8 and the picture as PNG.
-void ExportNote(const clsDatabase& db, int i, const std::string& dir, clsBitmap& pic,
-                std::vector<uint8_t>& png) {
-    char base[16];
-    std::snprintf(base, sizeof base, "%04d", i + 1);
-    const std::string stem = (fs::path(dir) / base).string();
-    const std::string text = quillary::Cp1252ToUtf8(db.GetRecordObject(i)->RawText());
-    WriteExportFile(stem + ".txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    std::string error;
-    if (!db.GetRecordBitmap(i, pic, &error))
-        Die(error);
-    if (!quillary::PngCodec::Encode(pic, png, &error))
-        Die(stem + ".png: " + error);
-    WriteExportFile(stem + ".png", png.data(), png.size());
+// One note's two files as made, before they are written; reused from note to note.
+struct ExportFiles {
+    std::string text;
+    clsBitmap pic;
+    std::vector<uint8_t> png;
+    std::string why;
+};
+
+// Makes note i's files: the text as UTF-8 and the picture as PNG. False with why set
+// when the picture cannot be read or written.
+bool MakeExportFiles(const clsDatabase& db, int i, const std::string& stem, ExportFiles& f) {
+    f.text = quillary::Cp1252ToUtf8(db.GetRecordObject(i)->RawText());
+    if (!db.GetRecordBitmap(i, f.pic, &f.why))
+        return false;
+    if (!quillary::PngCodec::Encode(f.pic, f.png, &f.why)) {
+        f.why = stem + ".png: " + f.why;
+        return false;
+    }
+    return true;
 }
 
 // Files in the folder being built are named as they will be once it is in place.
@@ -264,39 +266,39 @@ void Export(const std::string& path, const std::string& dir) {
     quillary::StagedFolder staged;
     if (!staged.Begin(dir, "export", &error))
         Die(error + " Nothing was exported.");
-    // Compressing the pictures costs more than writing the files, so every core takes
-    // notes in turn. Each note is touched by one thread only (a note reads its text when
-    // first asked). The first note that fails in the database's order is the one reported,
-    // as if the notes had been written one after the other.
+    // Compressing the pictures costs more than writing the files, so every core makes
+    // notes in turn, while this thread writes their files in order (creating files in one
+    // folder from several threads only makes them wait on each other). Each note is read
+    // by one thread only (a note reads its text when first asked). The first note that
+    // fails in the database's order is the one reported, as if the notes had been written
+    // one after the other.
     const int count = db.GetNumRecords();
-    std::atomic<int> next{0};
-    std::atomic<int> failedAt{std::numeric_limits<int>::max()};
-    std::mutex failureMutex;
-    std::string failure;
-    auto work = [&] {
-        clsBitmap pic;
-        std::vector<uint8_t> png;
-        for (int i = next++; i < count && i < failedAt; i = next++) {
-            try {
-                ExportNote(db, i, staged.Path(), pic, png);
-            } catch (const Failure& f) {
-                const std::lock_guard lock(failureMutex);
-                if (i < failedAt) {
-                    failedAt = i;
-                    failure = f.message;
-                }
-            }
-        }
+    const auto stem = [&](int i) {
+        char base[16];
+        std::snprintf(base, sizeof base, "%04d", i + 1);
+        return (fs::path(staged.Path()) / base).string();
     };
-    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int threads = std::min(count / 64 + 1, cores);
-    {
-        std::vector<std::jthread> helpers;
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-        work();
-    }
-    if (failedAt != std::numeric_limits<int>::max())
+    std::string failure;
+    const int failedAt = quillary::OrderedPipeline::Run<ExportFiles>(
+        count, quillary::OrderedPipeline::WorkerThreads(count),
+        [&](int i, ExportFiles& f) { return MakeExportFiles(db, i, stem(i), f); },
+        [&](int i, ExportFiles& f, bool made) {
+            if (!made) {
+                failure = f.why;
+                return false;
+            }
+            try {
+                const std::string s = stem(i);
+                WriteExportFile(s + ".txt", reinterpret_cast<const uint8_t*>(f.text.data()),
+                                f.text.size());
+                WriteExportFile(s + ".png", f.png.data(), f.png.size());
+            } catch (const Failure& e) {
+                failure = e.message;
+                return false;
+            }
+            return true;
+        });
+    if (failedAt >= 0)
         Die(Renamed(failure, staged, dir));
     if (!staged.Commit(&error))
         Die(error);

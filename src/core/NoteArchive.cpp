@@ -4,6 +4,7 @@
 #include "storage/ByteOrder.h"
 #include "storage/Cp1252.h"
 #include "storage/FileIO.h"
+#include "storage/OrderedPipeline.h"
 #include "storage/PdbFormat.h"
 #include "storage/PngCodec.h"
 #include "storage/TextUtil.h"
@@ -32,11 +33,9 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 namespace quillary {
@@ -181,15 +180,15 @@ std::vector<uint8_t> BuildImage(const PdbHeader& header, const AppInfo& appInfo,
 // would be a copy of a quarter of a gigabyte).
 template <class Items>
 bool IsImage(const PdbHeader& header, const AppInfo& appInfo, const Items& items,
-             const std::vector<uint8_t>& file) {
+             const uint8_t* file, size_t size) {
     size_t total = 0;
     const std::vector<uint8_t> head = ImageHead(header, items, &total);
-    if (file.size() != total || std::memcmp(file.data(), head.data(), head.size()) != 0 ||
-        std::memcmp(file.data() + head.size(), appInfo.data(), appInfo.size()) != 0)
+    if (size != total || std::memcmp(file, head.data(), head.size()) != 0 ||
+        std::memcmp(file + head.size(), appInfo.data(), appInfo.size()) != 0)
         return false;
     size_t at = head.size() + appInfo.size();
     for (const auto& item : items) {
-        if (std::memcmp(file.data() + at, item->RecordData(), item->RecordSize()) != 0)
+        if (std::memcmp(file + at, item->RecordData(), item->RecordSize()) != 0)
             return false;
         at += item->RecordSize();
     }
@@ -517,18 +516,7 @@ void HeaderFromJson(const QJsonObject& root, PdbHeader& header, std::array<uint8
     }
 }
 
-// ---- working on every core -------------------------------------------------------------
-
-// Threads for work on count notes: every core this process may run on (at most 8),
-// none idle on small databases.
-int WorkerThreads(int count) {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                          ? CPU_COUNT(&allowed)
-                          : int(std::thread::hardware_concurrency());
-    return std::clamp(count / 64 + 1, 1, std::clamp(cores, 1, 8));
-}
+// ---- writing a note ------------------------------------------------------------------
 
 // Writes a new file whole (created or truncated). The archive's folder is put in place
 // only when every file is written, so the files are not made durable one by one.
@@ -556,16 +544,18 @@ bool WriteWholeFile(const QString& path, const char* data, size_t size, QString&
     return false;
 }
 
-// What one thread reuses from note to note.
-struct NoteBuffers {
+// One note's files as they are made, before they are written; reused from note to note.
+struct NoteFiles {
     std::vector<uint8_t> stored, again, png;
     clsBitmap picture;
+    QString pngName, mdName; // pngName empty: no picture file
+    QByteArray md;
+    QString why;
 };
 
-// Writes one note's Markdown file and picture into folderPath (ending in a separator) and
-// fills o, its entry of database.json. False with why set when a file cannot be written.
-bool WriteNote(const clsQuillaryItem& item, int i, int width, const QString& folderPath,
-               QJsonObject& o, NoteBuffers& b, QString& why) {
+// Makes one note's Markdown file and picture in b and fills o, its entry of database.json.
+// False with b.why set when the picture cannot be written as a PNG.
+bool MakeNote(const clsQuillaryItem& item, int i, int width, QJsonObject& o, NoteFiles& b) {
     const uint8_t* rec = item.RecordData(); // read in place: a copy of each would cost more
     const QString number = QStringLiteral("%1").arg(i + 1, width, 10, QLatin1Char('0'));
     o[QStringLiteral("file")] = number;
@@ -586,41 +576,52 @@ bool WriteNote(const clsQuillaryItem& item, int i, int width, const QString& fol
     o[QStringLiteral("text_sha1")] = Sha1(text);
 
     item.GetBitmapData(b.stored);
-    QString pngName;
-    if (b.picture.LoadPalmBitmap(b.stored)) {
+    b.pngName.clear();
+    bool canonical = false;
+    if (b.picture.LoadPalmBitmap(b.stored.data(), b.stored.size(), nullptr, &canonical)) {
         // The picture as a save would store it: what an import rebuilds from the PNG.
-        b.picture.GetPalmBitmap(b.again);
-        const std::array<uint8_t, 20> sha1 = Sha1Bytes(b.again);
+        // Mostly that is how it is stored already, and need not be made again.
+        if (!canonical)
+            b.picture.GetPalmBitmap(b.again);
+        const std::vector<uint8_t>& saved = canonical ? b.stored : b.again;
+        const std::array<uint8_t, 20> sha1 = Sha1Bytes(saved);
         o[QStringLiteral("picture_sha1")] = Hex(sha1.data(), sha1.size());
-        if (b.again != b.stored)
+        if (!canonical)
             o[QStringLiteral("picture_bytes")] =
                 QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b.stored.data()),
                                                qsizetype(b.stored.size()))
                                         .toBase64());
-        pngName = number + QStringLiteral(".png");
-        if (!EncodePng(b.picture, b.again, sha1, b.png)) {
-            why = QStringLiteral("The picture of note %1 cannot be written as a PNG.").arg(i + 1);
+        b.pngName = number + QStringLiteral(".png");
+        if (!EncodePng(b.picture, saved, sha1, b.png)) {
+            b.why =
+                QStringLiteral("The picture of note %1 cannot be written as a PNG.").arg(i + 1);
             return false;
         }
-        if (!WriteWholeFile(folderPath + pngName, reinterpret_cast<const char*>(b.png.data()),
-                            b.png.size(), why))
-            return false;
     } else {
         // A picture this program cannot decode is kept as it is stored.
         o[QStringLiteral("picture_bytes")] = QString::fromLatin1(
             QByteArray(reinterpret_cast<const char*>(b.stored.data()), qsizetype(b.stored.size()))
                 .toBase64());
     }
-    QByteArray md = QByteArray::fromStdString(Cp1252ToUtf8(text));
-    const qsizetype lineEnd = md.indexOf('\n');
+    b.md = QByteArray::fromStdString(Cp1252ToUtf8(text));
+    const qsizetype lineEnd = b.md.indexOf('\n');
     const QString title =
-        NoteArchive::SafeFileTitle(QString::fromUtf8(lineEnd < 0 ? md : md.left(lineEnd)));
-    const QString mdName =
-        number + (title.isEmpty() ? QString() : u' ' + title) + QStringLiteral(".md");
-    if (!pngName.isEmpty())
-        md += "\n\n" + PictureLink(pngName).toUtf8();
-    md += '\n';
-    return WriteWholeFile(folderPath + mdName, md.constData(), size_t(md.size()), why);
+        NoteArchive::SafeFileTitle(QString::fromUtf8(lineEnd < 0 ? b.md : b.md.left(lineEnd)));
+    b.mdName = number + (title.isEmpty() ? QString() : u' ' + title) + QStringLiteral(".md");
+    if (!b.pngName.isEmpty())
+        b.md += "\n\n" + PictureLink(b.pngName).toUtf8();
+    b.md += '\n';
+    return true;
+}
+
+// Writes the files MakeNote made into folderPath (ending in a separator). False with
+// b.why set when a file cannot be written.
+bool WriteNoteFiles(const QString& folderPath, NoteFiles& b) {
+    if (!b.pngName.isEmpty() &&
+        !WriteWholeFile(folderPath + b.pngName, reinterpret_cast<const char*>(b.png.data()),
+                        b.png.size(), b.why))
+        return false;
+    return WriteWholeFile(folderPath + b.mdName, b.md.constData(), size_t(b.md.size()), b.why);
 }
 
 // ---- reading a note --------------------------------------------------------------------
@@ -800,17 +801,25 @@ QString NoteArchive::SafeFileTitle(const QString& firstLine, int maxChars) {
 
 int NoteArchive::Write(const std::vector<uint8_t>& fileBytes, const QString& dir, QString* error,
                        const QString& source) {
+    return Write(CopyToFileBuffer(fileBytes.data(), fileBytes.size()), dir, error, source);
+}
+
+int NoteArchive::Write(const std::shared_ptr<const FileBuffer>& file, const QString& dir,
+                       QString* error, const QString& source) {
     auto fail = [&](const QString& text) {
         if (error)
             *error = text;
         return -1;
     };
+    if (!file)
+        return fail(QStringLiteral("There is not enough memory to archive the notes."));
     clsDatabase db;
     std::string why;
     // A fault of the database is named after the database, not after the archive's folder.
     const QString name =
         source.isEmpty() ? QStringLiteral("the notes database") : QDir::toNativeSeparators(source);
-    if (!db.LoadDatabaseBytes(fileBytes.data(), fileBytes.size(), name.toStdString(), {}, &why))
+    // The notes refer to their bytes in the file's buffer instead of each taking a copy.
+    if (!db.LoadDatabaseBuffer(file, name.toStdString(), {}, &why))
         return fail(QString::fromStdString(why));
     const std::string type = db.GetType();
     if (type == "Inst" || type == "Ins2")
@@ -856,38 +865,27 @@ int NoteArchive::Write(const std::vector<uint8_t>& fileBytes, const QString& dir
     root[QStringLiteral("last_unique_category_id")] = db.LastUniqueCategoryID();
     root[QStringLiteral("category_filler")] = db.AppInfo()[275];
 
-    // Every core takes notes in turn: each note's files and database.json entry depend on
-    // that note alone, so the archive is the same whatever the number of threads. The
-    // first note that fails in the database's order is the one reported.
+    // Every core makes notes in turn; one thread writes their files, in the database's
+    // order. Each note's files and database.json entry depend on that note alone, so the
+    // archive is the same whatever the number of threads, and the first note that fails
+    // in the database's order is the one reported.
     const int n = db.GetNumRecords();
     const int width = std::max(4, int(QString::number(n).size()));
     const QString folderPath = folder.path() + u'/';
     std::vector<QJsonObject> entries(static_cast<size_t>(n));
-    std::atomic<int> next{0};
-    std::atomic<int> failedAt{std::numeric_limits<int>::max()};
-    std::mutex failureMutex;
     QString failure;
-    auto work = [&] {
-        NoteBuffers buffers;
-        for (int i = next++; i < n && i < failedAt; i = next++) {
-            QString noteWhy;
-            if (WriteNote(*db.GetRecordObject(i), i, width, folderPath, entries[size_t(i)], buffers,
-                          noteWhy))
-                continue;
-            const std::lock_guard lock(failureMutex);
-            if (i < failedAt) {
-                failedAt = i;
-                failure = noteWhy;
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (int t = 1; t < WorkerThreads(n); ++t)
-            helpers.emplace_back(work);
-        work();
-    }
-    if (failedAt != std::numeric_limits<int>::max())
+    const int failedAt = OrderedPipeline::Run<NoteFiles>(
+        n, OrderedPipeline::WorkerThreads(n),
+        [&](int i, NoteFiles& b) {
+            return MakeNote(*db.GetRecordObject(i), i, width, entries[size_t(i)], b);
+        },
+        [&](int, NoteFiles& b, bool made) {
+            if (made && WriteNoteFiles(folderPath, b))
+                return true;
+            failure = b.why;
+            return false;
+        });
+    if (failedAt >= 0)
         return fail(failure);
     QJsonArray notes;
     for (QJsonObject& o : entries)
@@ -906,12 +904,14 @@ int NoteArchive::Write(const std::vector<uint8_t>& fileBytes, const QString& dir
     std::array<uint8_t, 276> appInfo{};
     QStringList unused;
     HeaderFromJson(root, jsonHeader, appInfo, unused);
-    if (!IsImage(jsonHeader, appInfo, items, fileBytes)) {
+    const uint8_t* const fileBytes = file->data();
+    const size_t fileSize = file->size;
+    if (!IsImage(jsonHeader, appInfo, items, fileBytes, fileSize)) {
         const std::vector<uint8_t> canonical = BuildImage(jsonHeader, appInfo, items);
         PdbContainer c;
-        ParsePdbContainer(fileBytes.data(), fileBytes.size(), c, nullptr);
+        ParsePdbContainer(fileBytes, fileSize, c, nullptr);
         Layout layout;
-        layout.size = fileBytes.size();
+        layout.size = fileSize;
         layout.appInfoOffset = ReadBE32(h.data() + pdb::kAppInfoOffset);
         for (const auto& e : c.entries)
             layout.recordOffsets.push_back(e.offset);
@@ -940,7 +940,7 @@ int NoteArchive::Write(const std::vector<uint8_t>& fileBytes, const QString& dir
             }
             QJsonObject p;
             p[QStringLiteral("at")] = double(i);
-            p[QStringLiteral("bytes")] = Hex(fileBytes.data() + i, lastDiff + 1 - i);
+            p[QStringLiteral("bytes")] = Hex(fileBytes + i, lastDiff + 1 - i);
             patches.append(p);
             i = lastDiff + 1;
         }
@@ -1095,7 +1095,7 @@ bool NoteArchive::Read(const QString& dir, std::vector<uint8_t>& fileBytes, Read
                               objectOf[k] ? &knownOf[k] : nullptr, reads[k], picture);
         };
         std::vector<std::jthread> helpers;
-        for (int t = 1; t < WorkerThreads(int(files.size())); ++t)
+        for (int t = 1; t < OrderedPipeline::WorkerThreads(int(files.size())); ++t)
             helpers.emplace_back(work);
         work();
     }
@@ -1241,12 +1241,11 @@ bool NoteArchive::Read(const QString& dir, std::vector<uint8_t>& fileBytes, Read
     }
     // The result must read back as a notes database. Read from a buffer, the check's
     // records refer to their bytes instead of each taking a copy.
-    auto buffer = std::make_shared<FileBuffer>();
-    if (!buffer->Allocate(image.size())) {
+    const auto buffer = CopyToFileBuffer(image.data(), image.size());
+    if (!buffer) {
         problems << QStringLiteral("There is not enough memory to check the database.");
         return false;
     }
-    std::memcpy(buffer->writable(), image.data(), image.size());
     clsDatabase check;
     std::string why;
     if (!check.LoadDatabaseBuffer(buffer, dir.toStdString(), {}, &why)) {

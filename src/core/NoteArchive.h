@@ -21,9 +21,12 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quillary {
+
+struct FileBuffer;
 
 class NoteArchive {
 public:
@@ -47,6 +50,9 @@ public:
     // Writes the archive of a notes database file image into folder dir, which is created
     // when missing and must otherwise be empty. Returns the number of notes written, or -1
     // with *error set. source names the database in messages about its contents.
+    static int Write(const std::shared_ptr<const FileBuffer>& file, const QString& dir,
+                     QString* error, const QString& source = {});
+    // The same for a copy of fileBytes.
     static int Write(const std::vector<uint8_t>& fileBytes, const QString& dir, QString* error,
                      const QString& source = {});
 

@@ -46,10 +46,12 @@ void ArchiveCommands::ExportArchive(NotesSession& session) {
     clsDatabase& db = session.Database();
     // Unchanged notes are archived from the file itself, so the archive gives it back
     // byte for byte; otherwise as a save would write them.
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const FileBuffer> bytes;
     const std::string path = db.GetFileName();
-    if (db.m_FileDirtyFlag || path.empty() || !ReadDatabaseFile(path, bytes, nullptr))
-        bytes = db.GetDatabaseBytes();
+    if (db.m_FileDirtyFlag || path.empty() || !ReadDatabaseFile(path, bytes, nullptr)) {
+        const std::vector<uint8_t> image = db.GetDatabaseBytes();
+        bytes = CopyToFileBuffer(image.data(), image.size());
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     // Built under a temporary name and renamed when complete: a failed archive leaves no

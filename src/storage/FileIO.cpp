@@ -139,6 +139,15 @@ bool FileBuffer::Allocate(size_t n) {
     return m_bytes != nullptr;
 }
 
+std::shared_ptr<const FileBuffer> CopyToFileBuffer(const uint8_t* data, size_t size) {
+    auto buffer = std::make_shared<FileBuffer>();
+    if (!buffer->Allocate(size))
+        return nullptr;
+    if (size > 0)
+        std::memcpy(buffer->writable(), data, size);
+    return buffer;
+}
+
 bool FileBuffer::Map(int fd, size_t n) {
 #ifdef QUILLARY_POSIX_IO
     size = n;
@@ -257,12 +266,8 @@ bool ReadFileBuffer(const std::string& path, std::shared_ptr<const FileBuffer>& 
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes, error, maxBytes))
         return false;
-    auto buffer = std::make_shared<FileBuffer>();
-    if (!buffer->Allocate(bytes.size()))
-        return Fail(error, path + ": there is not enough memory to read the file.");
-    std::memcpy(buffer->writable(), bytes.data(), bytes.size());
-    out = std::move(buffer);
-    return true;
+    out = CopyToFileBuffer(bytes.data(), bytes.size());
+    return out ? true : Fail(error, path + ": there is not enough memory to read the file.");
 #endif
 }
 

@@ -71,6 +71,10 @@ private:
     size_t m_mapped = 0; // length of the mapping, or 0 for heap memory
 };
 
+// A buffer holding a copy of size bytes at data, for code that reads records in place from
+// bytes that came from elsewhere; null when there is not enough memory.
+std::shared_ptr<const FileBuffer> CopyToFileBuffer(const uint8_t* data, size_t size);
+
 // Reads the whole file with as few reads as the system allows and no zero-filling first.
 // Same refusals and messages as ReadWholeFile.
 //

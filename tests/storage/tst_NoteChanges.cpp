@@ -148,10 +148,9 @@ TEST(NoteChanges, FirstLineIsShort) {
 TEST(NoteChanges, ComparingCopiesNoRecords) {
     const auto bufferOf = [](const clsDatabase& db) {
         const std::vector<uint8_t> bytes = db.GetDatabaseBytes();
-        auto buffer = std::make_shared<quillary::FileBuffer>();
-        EXPECT_TRUE(buffer->Allocate(bytes.size()));
-        std::memcpy(buffer->writable(), bytes.data(), bytes.size());
-        return std::shared_ptr<const quillary::FileBuffer>(std::move(buffer));
+        auto buffer = quillary::CopyToFileBuffer(bytes.data(), bytes.size());
+        EXPECT_TRUE(buffer);
+        return buffer;
     };
     const auto inside = [](const clsDatabase& db, const quillary::FileBuffer& file) {
         int n = 0;
