@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Palm bitmap decoder: the quick check and the decoder agree, and whatever decodes
-// re-encodes to a picture that decodes to the same pixels.
+// re-encodes to a picture that decodes to the same pixels, and the decoder says rightly
+// whether that encoding is the input itself.
 
 #include "storage/clsBitmap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pic.SetPixel(3, 3, true);
     const clsBitmap before = pic;
     std::string error, checkError;
-    const bool ok = pic.LoadPalmBitmap(data, size, &error);
+    bool canonical = false;
+    const bool ok = pic.LoadPalmBitmap(data, size, &error, &canonical);
     const bool checked = clsBitmap::CheckPalmBitmap(data, size, &checkError);
     if (ok != checked || error != checkError)
         std::abort();
@@ -26,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> encoded;
     pic.GetPalmBitmap(encoded);
     if (encoded.size() - 18 != pic.PalmDataSize())
+        std::abort();
+    // "Canonical" must mean exactly that the encoding gives the input back.
+    if (canonical != (encoded.size() == size && std::equal(encoded.begin(), encoded.end(), data)))
         std::abort();
     if (encoded.size() - 18 <= 0xFFFF) {
         clsBitmap back;

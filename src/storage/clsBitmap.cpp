@@ -5,6 +5,7 @@
 #include "FileIO.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -162,12 +163,13 @@ void clsBitmap::GetPalmBitmap(std::vector<uint8_t>& out) const {
             }
             uint8_t* flag = o++;
             uint8_t bits = 0;
+            // Every byte is written, kept only where it differs: no branch per byte.
             for (size_t i = 0; i < n; ++i) {
                 const uint8_t b = row[g + i];
-                if (b != above[g + i]) {
-                    bits |= static_cast<uint8_t>(0x80 >> i);
-                    *o++ = b;
-                }
+                const unsigned differs = b != above[g + i];
+                bits |= static_cast<uint8_t>(differs << (7 - i));
+                *o = b;
+                o += differs;
             }
             *flag = bits;
         }
@@ -258,43 +260,54 @@ bool clsBitmap::CheckPalmBitmap(const uint8_t* bytes, size_t size, std::string* 
     return true;
 }
 
-bool clsBitmap::LoadPalmBitmap(const uint8_t* bytes, size_t size, std::string* error) {
+bool clsBitmap::LoadPalmBitmap(const uint8_t* bytes, size_t size, std::string* error,
+                               bool* canonical) {
     PalmHeader h;
     if (!ParsePalmHeader(bytes, size, h, error))
         return false;
     const size_t rb = h.rowBytes; // as stored; the picture keeps its own row layout
-    std::vector<uint8_t> data(rb * h.height, 0);
+    const size_t ownRowBytes = size_t(RoundUpRowBytes(int32_t(h.width), 1));
+    // Whether GetPalmBitmap would give these bytes back: our row layout, the header
+    // GetPalmBitmap writes, each flag byte marking exactly the bytes that differ from the
+    // row above (all of them in the first row), and nothing after the closing flag.
+    bool same = rb == ownRowBytes && ReadBE16(bytes + 6) == 1 && Load8(bytes + 8) == 0;
+    // Row 0 has a row of zeros above it: what a byte not given in it is.
+    static constexpr std::array<uint8_t, 0x10000> kZeroRow{};
+    std::vector<uint8_t> data(rb * h.height);
     const uint8_t* in = h.data;
     for (size_t y = 0; y < h.height; ++y) {
         uint8_t* row = data.data() + y * rb;
-        const uint8_t* above = y > 0 ? row - rb : nullptr;
+        const uint8_t* above = y > 0 ? row - rb : kZeroRow.data();
         for (size_t g = 0; g < rb; g += 8) {
             if (in >= h.end)
                 return Fail(error, EndsEarly(y));
             const size_t n = std::min<size_t>(8, rb - g);
+            const uint8_t given = static_cast<uint8_t>(0xFF << (8 - n)); // bits of bytes 0..n-1
             const uint8_t flag = *in++;
             if (n == 8 && flag == 0) {
-                if (above)
-                    std::memcpy(row + g, above + g, 8);
+                std::memcpy(row + g, above + g, 8);
+                same = same && y > 0;
                 continue;
             }
-            if (n == 8 && flag == 0xFF && h.end - in >= 8) {
-                std::memcpy(row + g, in, 8);
-                in += 8;
-                continue;
-            }
+            if (size_t(std::popcount(uint8_t(flag & given))) > size_t(h.end - in))
+                return Fail(error, EndsEarly(y));
+            // Without a branch per byte: the bits of a picture's flags follow no pattern.
+            uint8_t differ = 0;
             for (size_t i = 0; i < n; ++i) {
-                if (flag & (0x80 >> i)) {
-                    if (in >= h.end)
-                        return Fail(error, EndsEarly(y));
-                    row[g + i] = *in++;
-                } else if (above) {
-                    row[g + i] = above[g + i];
-                }
+                const unsigned bit = (flag >> (7 - i)) & 1;
+                const uint8_t* from = bit ? in : above + g + i;
+                row[g + i] = *from;
+                in += bit;
+                differ |= static_cast<uint8_t>(unsigned(row[g + i] != above[g + i]) << (7 - i));
             }
+            same = same && flag == (y == 0 ? given : differ);
         }
     }
-    const size_t ownRowBytes = size_t(RoundUpRowBytes(int32_t(h.width), 1));
+    if (canonical) {
+        const size_t s = size_t(in - h.data) + 1;
+        *canonical = same && in < h.end && *in == 0 && size == kPalmPrefixBytes + s &&
+                     ReadBE16(bytes + 16) == (s & 0xFFFF);
+    }
     if (ownRowBytes != rb) {
         std::vector<uint8_t> own(ownRowBytes * h.height, 0);
         const size_t pixels = (h.width + 7) / 8;

@@ -62,7 +62,10 @@ public:
 
     // Replaces the picture by the Palm encoding in bytes[0, size). The compressed rows
     // must lie within the S bytes the size word announces; bytes after them are ignored.
-    bool LoadPalmBitmap(const uint8_t* bytes, size_t size, std::string* error = nullptr);
+    // *canonical (when given) tells whether GetPalmBitmap gives exactly these bytes back,
+    // which spares a caller that needs to know the encoding and a comparison.
+    bool LoadPalmBitmap(const uint8_t* bytes, size_t size, std::string* error = nullptr,
+                        bool* canonical = nullptr);
     bool LoadPalmBitmap(const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
         return LoadPalmBitmap(bytes.data(), bytes.size(), error);
     }

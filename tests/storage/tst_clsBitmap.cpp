@@ -186,6 +186,76 @@ TEST(clsBitmap, OtherWritersRowBytesDecode) {
     EXPECT_NE(error.find("at least 2"), std::string::npos) << error;
 }
 
+// The decoder says whether the encoding it read is exactly what GetPalmBitmap would write:
+// an archive then keeps no copy of the stored picture and skips encoding it again. Every
+// way a stored picture can differ must say no, or an archive would give back other bytes.
+TEST(clsBitmap, DecoderKnowsWhenTheEncodingIsItsOwn) {
+    const clsBitmap pic = Noise(37, 6, 5);
+    std::vector<uint8_t> own;
+    pic.GetPalmBitmap(own);
+    clsBitmap blank;
+    blank.InitializeBitmap(16, 3, 1);
+    std::vector<uint8_t> blankOwn;
+    blank.GetPalmBitmap(blankOwn);
+    const auto changed = [](std::vector<uint8_t> v, const std::function<void(std::vector<uint8_t>&)>& f) {
+        f(v);
+        return v;
+    };
+    // Byte 18 is the first row's first flag byte; the rows of Noise differ in every byte.
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool canonical;
+    } cases[] = {
+        {"our own", own, true},
+        {"our own, blank", blankOwn, true},
+        {"handheld row layout", EncodeWithRowBytes(pic, 6), false},
+        {"a byte after the closing flag",
+         changed(own, [](auto& v) { v.push_back(0); v[17] = uint8_t(v[17] + 1); }), false},
+        {"bytes past the size word", changed(own, [](auto& v) { v.push_back(7); }), false},
+        {"uncompressed flag word", changed(own, [](auto& v) { v[7] = 0; }), false},
+        {"reserved bytes set", changed(own, [](auto& v) { v[12] = 1; }), false},
+        {"first row not all given",
+         changed(blankOwn, [](auto& v) {
+             // 16 pixels: 4 bytes a row, one group; a first row of zeros given by none.
+             v.erase(v.begin() + 19, v.begin() + 23);
+             v[18] = 0;
+             v[17] = uint8_t(v[17] - 4);
+         }),
+         false},
+        {"an equal byte given anyway",
+         changed(blankOwn, [](auto& v) {
+             // Row 1's flag 0 becomes 0x80 with a zero byte: the same pixels.
+             v[23] = 0x80;
+             v.insert(v.begin() + 24, 0);
+             v[17] = uint8_t(v[17] + 1);
+         }),
+         false},
+        {"unused flag bits set", changed(blankOwn, [](auto& v) { v[23] = 0x08; }), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsBitmap b;
+        bool canonical = !c.canonical;
+        std::string error;
+        ASSERT_TRUE(b.LoadPalmBitmap(c.bytes.data(), c.bytes.size(), &error, &canonical)) << error;
+        std::vector<uint8_t> again;
+        b.GetPalmBitmap(again);
+        EXPECT_EQ(again == c.bytes, c.canonical) << "the case itself";
+        EXPECT_EQ(canonical, c.canonical);
+    }
+    // Any picture as we write it, of any size.
+    for (auto [w, h] : {std::pair{1, 1}, {8, 2}, {63, 9}, {64, 30}, {500, 40}}) {
+        const clsBitmap n = Noise(w, h, unsigned(w + h));
+        std::vector<uint8_t> bytes;
+        n.GetPalmBitmap(bytes);
+        clsBitmap b;
+        bool canonical = false;
+        ASSERT_TRUE(b.LoadPalmBitmap(bytes.data(), bytes.size(), nullptr, &canonical));
+        EXPECT_TRUE(canonical) << w << "x" << h;
+    }
+}
+
 TEST(clsBitmap, BadPalmEncodingsAreRefused) {
     clsBitmap good;
     good.InitializeBitmap(64, 4, 1);
