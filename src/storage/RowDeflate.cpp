@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RowDeflate.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillary {
 
@@ -183,6 +186,55 @@ void Codes(const uint8_t* lengths, int n, uint16_t* codes) {
     }
 }
 
+// Adler-32 of data (what zlib's adler32 gives), 16 bytes a step where SSE2 is there: the
+// system's zlib sums byte by byte, which took a sixth of the time of a picture.
+uint32_t Adler32(const uint8_t* data, size_t size) {
+    constexpr uint32_t kMod = 65521;
+    constexpr size_t kMaxRun = 5552; // bytes before the sums must be reduced (zlib's NMAX)
+    uint64_t a = 1, b = 0;
+    while (size > 0) {
+        size_t run = std::min(size, kMaxRun);
+        size -= run;
+#if defined(__SSE2__)
+        const size_t blocks = run / 16;
+        if (blocks > 0) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i weightsHigh = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+            const __m128i weightsLow = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+            __m128i sums = zero;     // bytes so far in this run
+            __m128i before = zero;   // the sums as each block began, added up
+            __m128i weighted = zero; // each block's bytes times 16, 15, ..., 1
+            for (size_t k = 0; k < blocks; ++k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+                data += 16;
+                before = _mm_add_epi32(before, sums);
+                sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+                weighted = _mm_add_epi32(
+                    weighted, _mm_add_epi32(
+                                  _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsHigh),
+                                  _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsLow)));
+            }
+            alignas(16) uint32_t s[4], p[4], w[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(s), sums);
+            _mm_store_si128(reinterpret_cast<__m128i*>(p), before);
+            _mm_store_si128(reinterpret_cast<__m128i*>(w), weighted);
+            const uint64_t added = uint64_t(s[0]) + s[2]; // sad leaves its sums in lanes 0, 2
+            const uint64_t began = uint64_t(p[0]) + p[2];
+            b += 16 * blocks * a + 16 * began + uint64_t(w[0]) + w[1] + w[2] + w[3];
+            a += added;
+            run -= 16 * blocks;
+        }
+#endif
+        for (; run > 0; --run) {
+            a += *data++;
+            b += a;
+        }
+        a %= kMod;
+        b %= kMod;
+    }
+    return uint32_t(b << 16 | a);
+}
+
 class BitWriter {
 public:
     explicit BitWriter(uint8_t* out) : m_out(out) {}
@@ -257,7 +309,11 @@ void RowDeflate::Compress(const uint8_t* data, size_t size, size_t rowBytes,
     }
     const uint32_t* const same = sameRow.data();
     auto sameAt = [&](size_t at) -> size_t {
-        return rows > 0 ? same[std::min(at / rowBytes, rows)] : 0;
+        // A 32-bit division where it will do: this runs for every match looked for.
+        return rows == 0 ? 0
+               : at <= UINT32_MAX && rowBytes <= UINT32_MAX
+                   ? same[std::min<size_t>(uint32_t(at) / uint32_t(rowBytes), rows)]
+                   : same[std::min(at / rowBytes, rows)];
     };
     // The distances of runs and of the rows above come up all the time: their codes once.
     const Dist run = DistanceCode(1);
@@ -456,13 +512,8 @@ void RowDeflate::Compress(const uint8_t* data, size_t size, size_t rowBytes,
         putTokens(w, lengths, codes, lengths + kLitLenSymbols, codes + kLitLenSymbols);
         o = w.Finish();
     }
-    // The checksum of the data, big-endian (zlib's adler32 is fast and at hand).
-    uLong adler = adler32(0, nullptr, 0);
-    for (size_t at = 0; at < size;) {
-        const uInt n = uInt(std::min<size_t>(size - at, 1u << 30));
-        adler = adler32(adler, data + at, n);
-        at += n;
-    }
+    // The checksum of the data, big-endian.
+    const uint32_t adler = Adler32(data, size);
     for (int k = 3; k >= 0; --k)
         *o++ = uint8_t(adler >> (8 * k));
     out.insert(out.end(), scratch.data(), o);
