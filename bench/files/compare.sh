@@ -48,7 +48,6 @@ tar -C "$WORK/ref" -cf "$WORK/files.tar" .
 tar -C "$WORK/arcref" -cf "$WORK/archive.tar" .
 "$PDB" export "$BIG" "$WORK/bigref" >/dev/null
 tar -C "$WORK/bigref" -cf "$WORK/bigfiles.tar" .
-rm -rf "$WORK/bigref"
 "$PDB" archive "$BIG" "$WORK/bigarcref" >/dev/null
 tar -C "$WORK/bigarcref" -cf "$WORK/bigarchive.tar" .
 
@@ -58,6 +57,9 @@ run() {
   local name=$1
   shift
   local TIMEFORMAT='%3R %3U %3S'
+  # Each run starts with nothing waiting to be written: a run that flushes the disk
+  # (export, archive) would otherwise also pay for what the run before it left.
+  sync
   { time "$@" >/dev/null 2>&1; } 2>"$WORK/t"
   echo 0 >"$WORK/m"
   case $name in help | resave | info) /usr/bin/time -f "%M" -o "$WORK/m" "$@" >/dev/null 2>&1 ;; esac
@@ -69,7 +71,15 @@ median() { # median of column $2 of file $1
     if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-fresh() { rm -rf "$WORK/$1"; mkdir -p "$WORK/$1"; }
+# A new empty folder for each run, all removed at the end: on ext4 without a journal,
+# creating files costs more for minutes after many were deleted, and which run would pay
+# for a deletion just before it depends on chance.
+SEQ=0
+fresh() {
+  SEQ=$((SEQ + 1))
+  OUT=$WORK/runs/$1.$SEQ
+  mkdir -p "$OUT"
+}
 
 # Warm the page cache so both sides read from memory.
 cat "$DB" >/dev/null
@@ -80,32 +90,32 @@ for ((i = 0; i < REPS; ++i)); do
   run info "$PDB" info "$DB"
   run cpsync sh -c 'cp "$1" "$2" && sync "$2"' sh "$DB" "$WORK/copy.pdb"
   run resave "$PDB" resave "$DB" "$WORK/resaved.pdb"
-  fresh tarx && run tarx tar -C "$WORK/tarx" -xf "$WORK/files.tar"
-  fresh tarxs && run tarxsync sh -c 'tar -C "$1" -xf "$2" && sync -f "$1"' sh "$WORK/tarxs" "$WORK/files.tar"
-  fresh exp && run export "$PDB" export "$DB" "$WORK/exp"
-  fresh tara && run tarxarchive tar -C "$WORK/tara" -xf "$WORK/archive.tar"
-  fresh taras && run tarxarchivesync sh -c 'tar -C "$1" -xf "$2" && sync -f "$1"' sh "$WORK/taras" "$WORK/archive.tar"
-  fresh arc && run archive "$PDB" archive "$DB" "$WORK/arc"
+  fresh tarx && run tarx tar -C "$OUT" -xf "$WORK/files.tar"
+  fresh tarxs && run tarxsync sh -c 'tar -C "$1" -xf "$2" && sync -f "$1"' sh "$OUT" "$WORK/files.tar"
+  fresh exp && run export "$PDB" export "$DB" "$OUT/exp"
+  fresh tara && run tarxarchive tar -C "$OUT" -xf "$WORK/archive.tar"
+  fresh taras && run tarxarchivesync sh -c 'tar -C "$1" -xf "$2" && sync -f "$1"' sh "$OUT" "$WORK/archive.tar"
+  fresh arc && run archive "$PDB" archive "$DB" "$OUT/arc" && ARC=$OUT/arc
   run readarchive find "$WORK/arcref" -type f -exec cat {} +
   rm -f "$WORK/back.pdb" && run unarchive "$PDB" unarchive "$WORK/arcref" "$WORK/back.pdb"
 done
 cmp -s "$DB" "$WORK/resaved.pdb" || { echo "resave is NOT byte-identical" >&2; exit 1; }
 cmp -s "$DB" "$WORK/back.pdb" || { echo "unarchive is NOT byte-identical" >&2; exit 1; }
-diff -r "$WORK/arc" "$WORK/arcref" >/dev/null || { echo "archive differs between runs" >&2; exit 1; }
+diff -r "$ARC" "$WORK/arcref" >/dev/null || { echo "archive differs between runs" >&2; exit 1; }
 
 # 32,767 notes: fewer repetitions, each takes seconds.
 BIGREPS=$(((REPS + 1) / 2))
 cat "$BIG" >/dev/null
 for ((i = 0; i < BIGREPS; ++i)); do
-  fresh tarx && run bigtarx tar -C "$WORK/tarx" -xf "$WORK/bigfiles.tar"
-  fresh exp && run bigexport "$PDB" export "$BIG" "$WORK/exp"
-  fresh tara && run bigtarxarchive tar -C "$WORK/tara" -xf "$WORK/bigarchive.tar"
-  fresh arc && run bigarchive "$PDB" archive "$BIG" "$WORK/arc"
+  fresh tarx && run bigtarx tar -C "$OUT" -xf "$WORK/bigfiles.tar"
+  fresh exp && run bigexport "$PDB" export "$BIG" "$OUT/exp"
+  fresh tara && run bigtarxarchive tar -C "$OUT" -xf "$WORK/bigarchive.tar"
+  fresh arc && run bigarchive "$PDB" archive "$BIG" "$OUT/arc"
   run bigreadarchive find "$WORK/bigarcref" -type f -exec cat {} +
   rm -f "$WORK/back.pdb" && run bigunarchive "$PDB" unarchive "$WORK/bigarcref" "$WORK/back.pdb"
 done
 cmp -s "$BIG" "$WORK/back.pdb" || { echo "unarchive of 32,767 notes is NOT byte-identical" >&2; exit 1; }
-rm -rf "$WORK/tarx" "$WORK/tarxs" "$WORK/tara" "$WORK/taras" "$WORK/exp" "$WORK/arc"
+rm -rf "$WORK/runs"
 
 # PNG size: each exported picture again through netpbm (the same pixels, pnmtopng's
 # defaults), against the exported and the archived files.
