@@ -19,8 +19,9 @@ constexpr int kLitLenSymbols = 286;
 constexpr int kDistSymbols = 30;
 constexpr int kCodeLengthSymbols = 19;
 constexpr size_t kMinMatch = 3, kMaxMatch = 258;
-// Matches this long are taken without looking one byte further (zlib's level 6 too).
-constexpr size_t kLazyBelow = 32;
+// Matches this long are taken without looking one byte further. Eight, not zlib's 32: an
+// eighth less time for pictures 2 % larger.
+constexpr size_t kLazyBelow = 8;
 constexpr size_t kWindow = 32768;
 constexpr size_t kMaxStored = 65535;
 
