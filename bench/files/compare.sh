@@ -7,6 +7,9 @@
 #   bench/files/compare.sh [BUILD_DIR] [REPETITIONS]     (default: build-rel 5)
 #
 # Build first (Release): cmake --build build-rel --target quillary-pdb quillary-pdb-qt make_bench_notes
+# The files are written under TMPDIR (default /var/tmp): point it at the filesystem to
+# measure. Every run gets a folder of its own and starts after a sync; nothing is deleted
+# until the end.
 # Each pair runs alternately, REPETITIONS times; the table shows medians of wall time and
 # CPU time (user + system; fairer on a busy machine) and their ratio to the baseline.
 # export and archive are set against tar -x of the very files they write (and, since they
