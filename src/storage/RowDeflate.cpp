@@ -19,9 +19,9 @@ constexpr int kLitLenSymbols = 286;
 constexpr int kDistSymbols = 30;
 constexpr int kCodeLengthSymbols = 19;
 constexpr size_t kMinMatch = 3, kMaxMatch = 258;
-// Matches this long are taken without looking one byte further. Eight, not zlib's 32: an
-// eighth less time for pictures 2 % larger.
-constexpr size_t kLazyBelow = 8;
+// Matches this long are taken without looking one byte further. Sixteen, not zlib's 32:
+// a twelfth less time for pictures 1 % larger (at 8, dense drawings grew past pnmtopng's).
+constexpr size_t kLazyBelow = 16;
 constexpr size_t kWindow = 32768;
 constexpr size_t kMaxStored = 65535;
 
