@@ -8,6 +8,7 @@
 #include "BenchDatabase.h"
 #include "storage/ByteOrder.h"
 #include "storage/FileIO.h"
+#include "storage/PngCodec.h"
 #include "storage/clsBitmap.h"
 #include "storage/clsDatabase.h"
 
@@ -196,6 +197,25 @@ void BM_EncodePicture(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pic.Data().size()));
 }
 BENCHMARK(BM_EncodePicture)->DenseRange(0, 2);
+
+// PNG writing as export and archive do it: the 64 sketches of the benchmark database in turn
+// (one picture over and over would leave the branch predictor nothing to learn).
+void BM_WritePng(benchmark::State& state) {
+    std::vector<clsBitmap> pictures;
+    for (unsigned s = 0; s < 64; ++s)
+        pictures.push_back(MakeSketch(s));
+    std::vector<uint8_t> out;
+    size_t k = 0, written = 0;
+    for (auto _ : state) {
+        quillary::PngCodec::Encode(pictures[k++ % pictures.size()], out);
+        written += out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["png_bytes"] =
+        benchmark::Counter(double(written) / double(state.iterations()));
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_WritePng)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodePicture(benchmark::State& state) {
     const clsBitmap pic = MakePicture(int(state.range(0)));

@@ -78,34 +78,122 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t max) {
 
 // The longest match at data[i] against a run (distance 1), the row above, the row two
 // above, an equal row further up (distance same, 0 for none) and the patterns of shading
-// (a few bytes back); none shorter than kMinMatch.
+// (a few bytes back); none shorter than kMinMatch. Of equally long ones, the first in that
+// order.
+//
+// Trying the candidates one after the other, most of the time went on branches the
+// processor could not foresee. So for every distance but the equal row, a bit per byte
+// says whether it equals the byte that far back, made sixteen bytes a step beforehand;
+// a match's length is then the run of ones from its first byte, and the longest of all
+// is picked without a branch.
 struct Match {
     size_t length = 0, distance = 0;
 };
-Match BestMatch(const uint8_t* data, size_t size, size_t i, size_t row, size_t same) {
-    Match best;
-    const size_t max = std::min(kMaxMatch, size - i);
-    if (max < kMinMatch)
-        return best;
-    const size_t distances[] = {1, row, 2 * row, same, 2, 3, 4, 6, 8};
-    for (const size_t d : distances) {
-        if (d == 0 || d > i || d > kWindow || d == best.distance)
-            continue;
-        // Only a longer match counts: most candidates fail at the byte past the best (at
-        // the first byte where there is none yet).
-        if (data[i + best.length] != data[i + best.length - d])
-            continue;
-        const size_t n = MatchLength(data + i, data + i - d, max);
-        if (n > best.length) {
-            best = {n, d};
-            if (n == max)
-                break;
+class MatchFinder {
+public:
+    MatchFinder(const uint8_t* data, size_t size, size_t row) : m_data(data), m_size(size) {
+        m_distances = {1, row, 2 * row, 2, 3, 4, 6, 8};
+        for (size_t& d : m_distances)
+            if (d > kWindow)
+                d = 0; // never matches: its bits stay 0
+        // A word past the end (and one more, for the window that starts in the last)
+        // keeps every run from reading beyond the data.
+        const size_t words = size / 64 + 2;
+        thread_local std::vector<uint64_t> bits;
+        bits.assign(words * kCandidates, 0);
+        m_bits = bits.data();
+        const size_t whole = size / 64; // words of 64 bytes, all inside the data
+        for (size_t c = 0; c < kCandidates; ++c) {
+            const size_t d = m_distances[c];
+            if (d == 0)
+                continue;
+            uint64_t* out = m_bits + c;
+            // Byte by byte where the distance reaches before the start, and in the last
+            // part of a word; sixteen at a time between.
+            const size_t first = std::min(whole, (d + 63) / 64);
+            auto bytewise = [&](size_t word) {
+                uint64_t eq = 0;
+                for (size_t k = 64 * word; k < std::min(size, 64 * word + 64); ++k)
+                    eq |= uint64_t(k >= d && data[k] == data[k - d]) << (k % 64);
+                out[word * kCandidates] = eq;
+            };
+            for (size_t w = 0; w < first; ++w)
+                bytewise(w);
+#if defined(__SSE2__)
+            for (size_t w = first; w < whole; ++w) {
+                const uint8_t* p = data + 64 * w;
+                uint64_t eq = 0;
+                for (int q = 0; q < 4; ++q) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+                    const __m128i y =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q - d));
+                    eq |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * q);
+                }
+                out[w * kCandidates] = eq;
+            }
+#else
+            for (size_t w = first; w < whole; ++w)
+                bytewise(w);
+#endif
+            if (whole * 64 < size)
+                bytewise(whole);
         }
     }
-    if (best.length < kMinMatch)
-        best = {};
-    return best;
-}
+
+    Match Best(size_t i, size_t same) const {
+        // Key: length above, then 7 - the candidate (the first of equal ones wins).
+        uint32_t best = 0;
+        uint32_t longRuns = 0; // candidates whose first 64 bytes all match
+        for (size_t c = 0; c < kCandidates; ++c) {
+            const uint32_t n = uint32_t(std::countr_one(Window(c, i)));
+            longRuns |= uint32_t(n == 64) << c;
+            best = std::max(best, n << 3 | uint32_t(7 - c));
+        }
+        for (; longRuns != 0; longRuns &= longRuns - 1) {
+            const size_t c = size_t(std::countr_zero(longRuns));
+            size_t n = 64;
+            while (n < kMaxMatch) {
+                const int more = std::countr_one(Window(c, i + n));
+                n += size_t(more);
+                if (more < 64)
+                    break;
+            }
+            best = std::max(best, uint32_t(std::min(n, kMaxMatch)) << 3 | uint32_t(7 - c));
+        }
+        size_t length = std::min<size_t>(best >> 3, kMaxMatch);
+        const size_t winner = 7 - (best & 7);
+        size_t distance = m_distances[winner];
+        // The equal row further up, ranked after the two rows above (when it is one of
+        // them it can only tie). Rare: most rows equal to one above equal the one above.
+        if (same != 0 && same != m_distances[1] && same != m_distances[2] && same <= i &&
+            same <= kWindow) {
+            const size_t max = std::min(kMaxMatch, m_size - i);
+            const size_t n = MatchLength(m_data + i, m_data + i - same, max);
+            if (n > length || (n == length && winner >= kFirstAfterSame))
+                length = n, distance = same;
+        }
+        if (length < kMinMatch)
+            return {};
+        return {length, distance};
+    }
+
+private:
+    // In the order of preference: run, row above, two rows above, (the equal row further
+    // up), then the shading patterns.
+    static constexpr size_t kCandidates = 8, kFirstAfterSame = 3;
+
+    // The 64 bits of candidate c from byte at on.
+    uint64_t Window(size_t c, size_t at) const {
+        const uint64_t* w = m_bits + (at / 64) * kCandidates + c;
+        const unsigned s = unsigned(at % 64);
+        return (w[0] >> s) | ((w[kCandidates] << 1) << (63 - s));
+    }
+
+    const uint8_t* m_data;
+    size_t m_size;
+    std::array<size_t, kCandidates> m_distances{};
+    uint64_t* m_bits = nullptr;
+};
 
 // Code lengths of a Huffman code for these frequencies, none longer than limit. Symbols
 // of frequency 0 get no code. At least two symbols must be used.
@@ -236,26 +324,24 @@ uint32_t Adler32(const uint8_t* data, size_t size) {
     return uint32_t(b << 16 | a);
 }
 
+// Writes up to 56 bits at a time without a branch: eight bytes are stored each time and
+// the end moves on by the whole bytes among them, so the buffer needs 8 bytes to spare.
 class BitWriter {
 public:
     explicit BitWriter(uint8_t* out) : m_out(out) {}
-    void Put(uint32_t bits, int n) {
-        m_buffer |= uint64_t(bits) << m_count;
+    void Put(uint64_t bits, int n) {
+        m_buffer |= bits << m_count;
         m_count += n;
-        if (m_count >= 32) {
-            for (int k = 0; k < 4; ++k)
-                *m_out++ = uint8_t(m_buffer >> (8 * k));
-            m_buffer >>= 32;
-            m_count -= 32;
-        }
+        for (int k = 0; k < 8; ++k) // one 64-bit store (little-endian)
+            m_out[k] = uint8_t(m_buffer >> (8 * k));
+        m_out += m_count >> 3;
+        m_buffer >>= m_count & ~7;
+        m_count &= 7;
     }
     // Writes what is left, up to the next whole byte; returns the end.
     uint8_t* Finish() {
-        while (m_count > 0) {
+        if (m_count > 0)
             *m_out++ = uint8_t(m_buffer);
-            m_buffer >>= 8;
-            m_count = std::max(0, m_count - 8);
-        }
         return m_out;
     }
 
@@ -265,8 +351,16 @@ private:
     int m_count = 0;
 };
 
-// A token: a literal byte (below 256) or a match, length << 16 | distance.
-constexpr uint32_t kMatchFlag = 0x80000000u;
+// A token: in its low 10 bits a literal byte, or 256 + the length of a match; then the
+// distance code (kDistSymbols for a literal) in 5 bits, and from bit 15 the distance's extra
+// bits.
+constexpr size_t kFirstSymbols = 256 + kMaxMatch + 1;
+constexpr uint32_t LiteralToken(uint8_t byte) {
+    return byte | uint32_t(kDistSymbols) << 10;
+}
+constexpr uint32_t MatchToken(size_t length, const Dist& d) {
+    return uint32_t(256 + length) | uint32_t(d.code) << 10 | d.extra << 15;
+}
 
 } // namespace
 
@@ -309,12 +403,16 @@ void RowDeflate::Compress(const uint8_t* data, size_t size, size_t rowBytes,
         }
     }
     const uint32_t* const same = sameRow.data();
+    // The row of the last position asked about: a division only on moving to another.
+    size_t atRow = 0, rowStart = 0;
     auto sameAt = [&](size_t at) -> size_t {
-        // A 32-bit division where it will do: this runs for every match looked for.
-        return rows == 0 ? 0
-               : at <= UINT32_MAX && rowBytes <= UINT32_MAX
-                   ? same[std::min<size_t>(uint32_t(at) / uint32_t(rowBytes), rows)]
-                   : same[std::min(at / rowBytes, rows)];
+        if (rows == 0)
+            return 0;
+        if (at < rowStart || at - rowStart >= rowBytes) {
+            atRow = std::min(at / rowBytes, rows);
+            rowStart = atRow * rowBytes;
+        }
+        return same[atRow];
     };
     // The distances of runs and of the rows above come up all the time: their codes once.
     const Dist run = DistanceCode(1);
@@ -323,7 +421,8 @@ void RowDeflate::Compress(const uint8_t* data, size_t size, size_t rowBytes,
     auto distanceCode = [&](size_t d) {
         return d == 1 ? run : d == rowBytes ? up : d == 2 * rowBytes ? up2 : DistanceCode(d);
     };
-    auto bestAt = [&](size_t at) { return BestMatch(data, size, at, rowBytes, sameAt(at)); };
+    const MatchFinder finder(data, size, rowBytes);
+    auto bestAt = [&](size_t at) { return finder.Best(at, sameAt(at)); };
     // One step of lazy matching, as zlib does: a literal first when the next byte starts
     // a longer match.
     size_t i = 0;
@@ -332,7 +431,7 @@ void RowDeflate::Compress(const uint8_t* data, size_t size, size_t rowBytes,
         if (m.length >= kMinMatch && m.length < kLazyBelow && i + 1 < size) {
             const Match next = bestAt(i + 1);
             if (next.length > m.length + 1) {
-                tokens.push_back(data[i]);
+                tokens.push_back(LiteralToken(data[i]));
                 ++litFreq[data[i]];
                 ++i;
                 m = next;
@@ -340,12 +439,13 @@ void RowDeflate::Compress(const uint8_t* data, size_t size, size_t rowBytes,
             }
         }
         if (m.length >= kMinMatch) {
-            tokens.push_back(kMatchFlag | uint32_t(m.length) << 16 | uint32_t(m.distance));
+            const Dist d = distanceCode(m.distance);
+            tokens.push_back(MatchToken(m.length, d));
             ++litFreq[257 + kLengthCodes.code[m.length]];
-            ++distFreq[size_t(distanceCode(m.distance).code)];
+            ++distFreq[size_t(d.code)];
             i += m.length;
         } else {
-            tokens.push_back(data[i]);
+            tokens.push_back(LiteralToken(data[i]));
             ++litFreq[data[i]];
             ++i;
         }
@@ -443,28 +543,41 @@ void RowDeflate::Compress(const uint8_t* data, size_t size, size_t rowBytes,
 
     // Written into a buffer of this thread's first, so that out is never zero-filled.
     thread_local std::vector<uint8_t> scratch;
-    if (scratch.size() < Bound(size))
-        scratch.resize(Bound(size));
+    if (scratch.size() < Bound(size) + 8)
+        scratch.resize(Bound(size) + 8);
     uint8_t* o = scratch.data();
     *o++ = 0x78; // deflate, 32 KB window
     *o++ = 0x5E; // header check; "fast" compression
     // The tokens in codes of these lengths (litLen: literal/length symbols, then distances).
     auto putTokens = [&](BitWriter& w, const uint8_t* litLen, const uint16_t* codes,
                          const uint8_t* distLengths, const uint16_t* distCodes) {
-        for (const uint32_t t : tokens) {
-            if (!(t & kMatchFlag)) {
-                w.Put(codes[t], litLen[t]);
-                continue;
-            }
-            const size_t len = (t >> 16) & 0x1FF, dist = t & 0xFFFF;
+        // Every token is one write, its pieces looked up, not branched on (whether a
+        // literal or a match comes next follows no pattern): the code of its literal or
+        // length with the length's extra bits, then its distance code (none for a
+        // literal) and the distance's extra bits.
+        std::array<uint32_t, kFirstSymbols> firstBits{};
+        std::array<uint8_t, kFirstSymbols> firstCount{};
+        for (size_t b = 0; b < 256; ++b) {
+            firstBits[b] = codes[b];
+            firstCount[b] = litLen[b];
+        }
+        for (size_t len = kMinMatch; len <= kMaxMatch; ++len) {
             const int lc = kLengthCodes.code[len];
-            w.Put(codes[257 + lc], litLen[257 + lc]);
-            if (kLengthExtra[lc])
-                w.Put(uint32_t(len - kLengthBase[lc]), kLengthExtra[lc]);
-            const Dist d = distanceCode(dist);
-            w.Put(distCodes[d.code], distLengths[d.code]);
-            if (d.extraBits)
-                w.Put(d.extra, d.extraBits);
+            firstBits[256 + len] =
+                codes[257 + lc] | uint32_t(len - kLengthBase[lc]) << litLen[257 + lc];
+            firstCount[256 + len] = uint8_t(litLen[257 + lc] + kLengthExtra[lc]);
+        }
+        std::array<uint32_t, kDistSymbols + 1> distBits{};
+        std::array<uint8_t, kDistSymbols + 1> distShift{}, distCount{};
+        for (int dc = 0; dc < kDistSymbols; ++dc) {
+            distBits[size_t(dc)] = distCodes[dc];
+            distShift[size_t(dc)] = distLengths[dc];
+            distCount[size_t(dc)] = uint8_t(distLengths[dc] + (dc < 4 ? 0 : dc / 2 - 1));
+        }
+        for (const uint32_t t : tokens) {
+            const uint32_t first = t & 0x3FF, dc = (t >> 10) & 0x1F, extra = t >> 15;
+            const uint64_t dist = distBits[dc] | extra << distShift[dc];
+            w.Put(firstBits[first] | dist << firstCount[first], firstCount[first] + distCount[dc]);
         }
         w.Put(codes[256], litLen[256]);
     };

@@ -224,6 +224,20 @@ bool ParsePalmHeader(const uint8_t* bytes, size_t size, PalmHeader& h, std::stri
     return true;
 }
 
+// Bits set in a flag byte. std::popcount becomes a library call on processors without
+// the instruction, which the build does not assume: a table is quicker there.
+struct BitCounts {
+    std::array<uint8_t, 256> n{};
+    constexpr BitCounts() {
+        for (int b = 0; b < 256; ++b)
+            n[size_t(b)] = uint8_t(std::popcount(unsigned(b)));
+    }
+};
+constexpr BitCounts kBitCounts;
+size_t BitsSet(uint8_t b) {
+    return kBitCounts.n[b];
+}
+
 std::string EndsEarly(size_t row) {
     return "the compressed picture data ends early, in row " + Num(long(row)) + ".";
 }
@@ -251,7 +265,7 @@ bool clsBitmap::CheckPalmBitmap(const uint8_t* bytes, size_t size, std::string* 
                 return Fail(error, EndsEarly(y));
             const size_t n = std::min<size_t>(8, h.rowBytes - g);
             const uint8_t flag = static_cast<uint8_t>(*in++ & (0xFF << (8 - n)));
-            const size_t literals = size_t(std::popcount(flag));
+            const size_t literals = BitsSet(flag);
             if (literals > size_t(h.end - in))
                 return Fail(error, EndsEarly(y));
             in += literals;
@@ -289,7 +303,7 @@ bool clsBitmap::LoadPalmBitmap(const uint8_t* bytes, size_t size, std::string* e
                 same = same && y > 0;
                 continue;
             }
-            if (size_t(std::popcount(uint8_t(flag & given))) > size_t(h.end - in))
+            if (BitsSet(uint8_t(flag & given)) > size_t(h.end - in))
                 return Fail(error, EndsEarly(y));
             // Without a branch per byte: the bits of a picture's flags follow no pattern.
             uint8_t differ = 0;
