@@ -149,8 +149,16 @@ bool PngCodec::Encode(const clsBitmap& bitmap, std::vector<uint8_t>& out, std::s
     for (uint32_t y = 0; y < h; ++y) {
         const uint8_t* src = bitmap.Data().data() + size_t(y) * stride;
         *line++ = 0;
-        for (size_t i = 0; i < lineBytes; ++i)
-            *line++ = uint8_t(~src[i]);
+        size_t i = 0;
+        for (; i + 8 <= lineBytes; i += 8) { // eight bytes a step: this runs for every pixel
+            uint64_t v;
+            std::memcpy(&v, src + i, 8);
+            v = ~v;
+            std::memcpy(line + i, &v, 8);
+        }
+        for (; i < lineBytes; ++i)
+            line[i] = uint8_t(~src[i]);
+        line += lineBytes;
     }
 
     out.reserve(8 + 25 + 12 + RowDeflate::Bound(raw.size()) + 12 + 64);

@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quillary {
 
@@ -76,6 +79,70 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t max) {
     return n;
 }
 
+// A token: in its low 10 bits a literal byte, or 256 + the length of a match; then the
+// distance code (kDistSymbols for a literal) in 5 bits, and from bit 15 the distance's extra
+// bits.
+constexpr size_t kFirstSymbols = 256 + kMaxMatch + 1;
+constexpr uint32_t LiteralToken(uint8_t byte) {
+    return byte | uint32_t(kDistSymbols) << 10;
+}
+constexpr uint32_t MatchToken(size_t length, const Dist& d) {
+    return uint32_t(256 + length) | uint32_t(d.code) << 10 | d.extra << 15;
+}
+
+// For words [first, end) of 64 bytes (none reaching before the data): bit k of
+// out[w * kCandidates] says whether byte 64 * w + k equals the byte d before it.
+constexpr size_t kCandidates = 8;
+#if defined(__SSE2__)
+void EqualBitsSse2(const uint8_t* data, size_t d, size_t first, size_t end, uint64_t* out) {
+    for (size_t w = first; w < end; ++w) {
+        const uint8_t* p = data + 64 * w;
+        uint64_t eq = 0;
+        for (int q = 0; q < 4; ++q) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q - d));
+            eq |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * q);
+        }
+        out[w * kCandidates] = eq;
+    }
+}
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLARY_HAVE_AVX2_PATH 1
+// The same 32 bytes a step, on processors that have AVX2 (chosen when the program runs:
+// the build assumes only the baseline).
+__attribute__((target("avx2"))) void EqualBitsAvx2(const uint8_t* data, size_t d, size_t first,
+                                                   size_t end, uint64_t* out) {
+    for (size_t w = first; w < end; ++w) {
+        const uint8_t* p = data + 64 * w;
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - d));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 - d));
+        const uint32_t lo = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x0, y0)));
+        const uint32_t hi = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x1, y1)));
+        out[w * kCandidates] = uint64_t(hi) << 32 | lo;
+    }
+}
+#endif
+void EqualBits(const uint8_t* data, size_t d, size_t first, size_t end, uint64_t* out) {
+#if defined(QUILLARY_HAVE_AVX2_PATH)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return EqualBitsAvx2(data, d, first, end, out);
+#endif
+#if defined(__SSE2__)
+    EqualBitsSse2(data, d, first, end, out);
+#else
+    for (size_t w = first; w < end; ++w) {
+        uint64_t eq = 0;
+        for (size_t k = 0; k < 64; ++k)
+            eq |= uint64_t(data[64 * w + k] == data[64 * w + k - d]) << k;
+        out[w * kCandidates] = eq;
+    }
+#endif
+}
+
 // The longest match at data[i] against a run (distance 1), the row above, the row two
 // above, an equal row further up (distance same, 0 for none) and the patterns of shading
 // (a few bytes back); none shorter than kMinMatch. Of equally long ones, the first in that
@@ -87,15 +154,18 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t max) {
 // a match's length is then the run of ones from its first byte, and the longest of all
 // is picked without a branch.
 struct Match {
-    size_t length = 0, distance = 0;
+    size_t length = 0;
+    uint32_t token = 0; // see MatchToken
 };
 class MatchFinder {
 public:
     MatchFinder(const uint8_t* data, size_t size, size_t row) : m_data(data), m_size(size) {
         m_distances = {1, row, 2 * row, 2, 3, 4, 6, 8};
-        for (size_t& d : m_distances)
-            if (d > kWindow)
-                d = 0; // never matches: its bits stay 0
+        for (size_t c = 0; c < kCandidates; ++c) {
+            if (m_distances[c] > kWindow)
+                m_distances[c] = 0; // never matches: its bits stay 0
+            m_tokens[c] = MatchToken(0, DistanceCode(std::max<size_t>(m_distances[c], 1)));
+        }
         // A word past the end (and one more, for the window that starts in the last)
         // keeps every run from reading beyond the data.
         const size_t words = size / 64 + 2;
@@ -109,7 +179,7 @@ public:
                 continue;
             uint64_t* out = m_bits + c;
             // Byte by byte where the distance reaches before the start, and in the last
-            // part of a word; sixteen at a time between.
+            // part of a word; many at a time between.
             const size_t first = std::min(whole, (d + 63) / 64);
             auto bytewise = [&](size_t word) {
                 uint64_t eq = 0;
@@ -119,26 +189,28 @@ public:
             };
             for (size_t w = 0; w < first; ++w)
                 bytewise(w);
-#if defined(__SSE2__)
-            for (size_t w = first; w < whole; ++w) {
-                const uint8_t* p = data + 64 * w;
-                uint64_t eq = 0;
-                for (int q = 0; q < 4; ++q) {
-                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
-                    const __m128i y =
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q - d));
-                    eq |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * q);
-                }
-                out[w * kCandidates] = eq;
-            }
-#else
-            for (size_t w = first; w < whole; ++w)
-                bytewise(w);
-#endif
+            EqualBits(data, d, first, whole, out);
             if (whole * 64 < size)
                 bytewise(whole);
         }
+        // Where no candidate matches three bytes, a byte is a literal without a search:
+        // most of a stroke's bytes.
+        thread_local std::vector<uint64_t> any;
+        any.assign(words, 0);
+        for (size_t w = 0; w + 1 < words; ++w) {
+            uint64_t three = 0;
+            for (size_t c = 0; c < kCandidates; ++c) {
+                const uint64_t e = m_bits[w * kCandidates + c];
+                const uint64_t next = m_bits[(w + 1) * kCandidates + c];
+                three |= e & (e >> 1 | next << 63) & (e >> 2 | next << 62);
+            }
+            any[w] = three;
+        }
+        m_three = any.data();
     }
+
+    // False when no candidate (but the equal row further up) matches 3 bytes at i.
+    bool MayMatch(size_t i) const { return (m_three[i / 64] >> (i % 64)) & 1; }
 
     Match Best(size_t i, size_t same) const {
         // Key: length above, then 7 - the candidate (the first of equal ones wins).
@@ -162,25 +234,24 @@ public:
         }
         size_t length = std::min<size_t>(best >> 3, kMaxMatch);
         const size_t winner = 7 - (best & 7);
-        size_t distance = m_distances[winner];
-        // The equal row further up, ranked after the two rows above (when it is one of
-        // them it can only tie). Rare: most rows equal to one above equal the one above.
-        if (same != 0 && same != m_distances[1] && same != m_distances[2] && same <= i &&
-            same <= kWindow) {
+        Match m{length, m_tokens[winner] + uint32_t(length)};
+        // The equal row further up (0 for none), ranked after the two rows above. Rare:
+        // most rows equal to one above equal the one above.
+        if (same != 0 && same <= i && same <= kWindow) {
             const size_t max = std::min(kMaxMatch, m_size - i);
             const size_t n = MatchLength(m_data + i, m_data + i - same, max);
             if (n > length || (n == length && winner >= kFirstAfterSame))
-                length = n, distance = same;
+                m = {n, MatchToken(n, DistanceCode(same))};
         }
-        if (length < kMinMatch)
+        if (m.length < kMinMatch)
             return {};
-        return {length, distance};
+        return m;
     }
 
 private:
     // In the order of preference: run, row above, two rows above, (the equal row further
     // up), then the shading patterns.
-    static constexpr size_t kCandidates = 8, kFirstAfterSame = 3;
+    static constexpr size_t kFirstAfterSame = 3;
 
     // The 64 bits of candidate c from byte at on.
     uint64_t Window(size_t c, size_t at) const {
@@ -192,7 +263,9 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     std::array<size_t, kCandidates> m_distances{};
+    std::array<uint32_t, kCandidates> m_tokens{}; // each one's token for a length of 0
     uint64_t* m_bits = nullptr;
+    const uint64_t* m_three = nullptr;
 };
 
 // Code lengths of a Huffman code for these frequencies, none longer than limit. Symbols
@@ -332,8 +405,12 @@ public:
     void Put(uint64_t bits, int n) {
         m_buffer |= bits << m_count;
         m_count += n;
-        for (int k = 0; k < 8; ++k) // one 64-bit store (little-endian)
-            m_out[k] = uint8_t(m_buffer >> (8 * k));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(m_out, &m_buffer, 8);
+        } else {
+            for (int k = 0; k < 8; ++k)
+                m_out[k] = uint8_t(m_buffer >> (8 * k));
+        }
         m_out += m_count >> 3;
         m_buffer >>= m_count & ~7;
         m_count &= 7;
@@ -350,17 +427,6 @@ private:
     uint64_t m_buffer = 0;
     int m_count = 0;
 };
-
-// A token: in its low 10 bits a literal byte, or 256 + the length of a match; then the
-// distance code (kDistSymbols for a literal) in 5 bits, and from bit 15 the distance's extra
-// bits.
-constexpr size_t kFirstSymbols = 256 + kMaxMatch + 1;
-constexpr uint32_t LiteralToken(uint8_t byte) {
-    return byte | uint32_t(kDistSymbols) << 10;
-}
-constexpr uint32_t MatchToken(size_t length, const Dist& d) {
-    return uint32_t(256 + length) | uint32_t(d.code) << 10 | d.extra << 15;
-}
 
 } // namespace
 
@@ -399,6 +465,9 @@ void RowDeflate::Compress(const uint8_t* data, size_t size, size_t rowBytes,
             if (slot != 0 && (r - (slot - 1)) * rowBytes <= kWindow &&
                 std::memcmp(data + (slot - 1) * rowBytes, row, rowBytes) == 0)
                 sameRow[r] = uint32_t((r - (slot - 1)) * rowBytes);
+            // The row above and the one above it are looked at anyway.
+            if (sameRow[r] <= 2 * rowBytes)
+                sameRow[r] = 0;
             slot = uint32_t(r + 1);
         }
     }
@@ -409,20 +478,21 @@ void RowDeflate::Compress(const uint8_t* data, size_t size, size_t rowBytes,
         if (rows == 0)
             return 0;
         if (at < rowStart || at - rowStart >= rowBytes) {
-            atRow = std::min(at / rowBytes, rows);
-            rowStart = atRow * rowBytes;
+            if (at >= rowStart && at - rowStart < 2 * rowBytes && atRow < rows) {
+                ++atRow; // most often the next row
+                rowStart += rowBytes;
+            } else {
+                atRow = std::min(at / rowBytes, rows);
+                rowStart = atRow * rowBytes;
+            }
         }
         return same[atRow];
     };
-    // The distances of runs and of the rows above come up all the time: their codes once.
-    const Dist run = DistanceCode(1);
-    const Dist up = rowBytes > 0 && rowBytes <= kWindow ? DistanceCode(rowBytes) : run;
-    const Dist up2 = rowBytes > 0 && 2 * rowBytes <= kWindow ? DistanceCode(2 * rowBytes) : run;
-    auto distanceCode = [&](size_t d) {
-        return d == 1 ? run : d == rowBytes ? up : d == 2 * rowBytes ? up2 : DistanceCode(d);
-    };
     const MatchFinder finder(data, size, rowBytes);
-    auto bestAt = [&](size_t at) { return finder.Best(at, sameAt(at)); };
+    auto bestAt = [&](size_t at) {
+        const size_t same = sameAt(at);
+        return finder.MayMatch(at) || same != 0 ? finder.Best(at, same) : Match{};
+    };
     // One step of lazy matching, as zlib does: a literal first when the next byte starts
     // a longer match.
     size_t i = 0;
@@ -439,10 +509,9 @@ void RowDeflate::Compress(const uint8_t* data, size_t size, size_t rowBytes,
             }
         }
         if (m.length >= kMinMatch) {
-            const Dist d = distanceCode(m.distance);
-            tokens.push_back(MatchToken(m.length, d));
+            tokens.push_back(m.token);
             ++litFreq[257 + kLengthCodes.code[m.length]];
-            ++distFreq[size_t(d.code)];
+            ++distFreq[(m.token >> 10) & 0x1F];
             i += m.length;
         } else {
             tokens.push_back(LiteralToken(data[i]));
