@@ -10,6 +10,10 @@
 #include <cstring>
 #include <filesystem>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 using namespace quillary;
 
 namespace {
@@ -242,6 +246,126 @@ std::string EndsEarly(size_t row) {
     return "the compressed picture data ends early, in row " + Num(long(row)) + ".";
 }
 
+// Row 0 has a row of zeros above it: what a byte not given in it is.
+constexpr std::array<uint8_t, 0x10000> kZeroRow{};
+
+// One group of n bytes (1..8) of row y: each set bit of flag (from bit 7) takes the next
+// data byte, each clear one the byte above. False when the data ends first. same stays
+// true while each flag marks exactly the bytes that differ from the row above (all of
+// them in row 0): what GetPalmBitmap writes.
+inline bool DecodeGroup(uint8_t flag, size_t n, const uint8_t* above, uint8_t* row,
+                        const uint8_t*& in, const uint8_t* end, size_t y, bool& same) {
+    const uint8_t given = static_cast<uint8_t>(0xFF << (8 - n)); // bits of bytes 0..n-1
+    if (n == 8 && flag == 0) {
+        std::memcpy(row, above, 8);
+        same = same && y > 0;
+        return true;
+    }
+    if (BitsSet(uint8_t(flag & given)) > size_t(end - in))
+        return false;
+    // Without a branch per byte: the bits of a picture's flags follow no pattern.
+    uint8_t differ = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned bit = (flag >> (7 - i)) & 1;
+        const uint8_t* from = bit ? in : above + i;
+        row[i] = *from;
+        in += bit;
+        differ |= static_cast<uint8_t>(unsigned(row[i] != above[i]) << (7 - i));
+    }
+    same = same && flag == (y == 0 ? given : differ);
+    return true;
+}
+
+// Decodes h's rows into data (h.rowBytes a row). Returns where the data stopped, or
+// nullptr with *badRow set when it ends early.
+const uint8_t* DecodeRows(const PalmHeader& h, uint8_t* data, bool& same, size_t* badRow) {
+    const size_t rb = h.rowBytes;
+    const uint8_t* in = h.data;
+    for (size_t y = 0; y < h.height; ++y) {
+        uint8_t* row = data + y * rb;
+        const uint8_t* above = y > 0 ? row - rb : kZeroRow.data();
+        for (size_t g = 0; g < rb; g += 8) {
+            if (in >= h.end) {
+                *badRow = y;
+                return nullptr;
+            }
+            const uint8_t flag = *in++;
+            if (!DecodeGroup(flag, std::min<size_t>(8, rb - g), above + g, row + g, in, h.end, y,
+                             same)) {
+                *badRow = y;
+                return nullptr;
+            }
+        }
+    }
+    return in;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLARY_HAVE_SSSE3_PATH 1
+// For each flag: the shuffle that puts the next data bytes where its set bits say, and
+// the mask of those bytes. A whole group is then a few instructions and no branch.
+struct GroupShuffles {
+    alignas(16) std::array<std::array<uint8_t, 16>, 256> shuffle{};
+    std::array<uint64_t, 256> mask{};
+    constexpr GroupShuffles() {
+        for (int flag = 0; flag < 256; ++flag) {
+            uint8_t next = 0;
+            for (int k = 0; k < 16; ++k) {
+                const bool set = k < 8 && ((flag >> (7 - k)) & 1);
+                shuffle[size_t(flag)][size_t(k)] = set ? next++ : 0x80; // 0x80: a zero
+                if (set)
+                    mask[size_t(flag)] |= uint64_t(0xFF) << (8 * k);
+            }
+        }
+    }
+};
+constexpr GroupShuffles kGroupShuffles;
+
+// DecodeRows with SSSE3's byte shuffle for whole groups with 8 data bytes to spare, on
+// processors that have it and POPCNT (chosen when the program runs: the build assumes
+// only the baseline processor).
+__attribute__((target("ssse3,popcnt"))) const uint8_t* DecodeRowsSsse3(const PalmHeader& h,
+                                                                uint8_t* data, bool& same,
+                                                                size_t* badRow) {
+    const size_t rb = h.rowBytes;
+    const uint8_t* in = h.data;
+    for (size_t y = 0; y < h.height; ++y) {
+        uint8_t* row = data + y * rb;
+        const uint8_t* above = y > 0 ? row - rb : kZeroRow.data();
+        for (size_t g = 0; g < rb; g += 8) {
+            if (in >= h.end) {
+                *badRow = y;
+                return nullptr;
+            }
+            const uint8_t flag = *in++;
+            if (g + 8 <= rb && h.end - in >= 8) {
+                const uint64_t up = Load8(above + g);
+                const __m128i shuffle = _mm_load_si128(
+                    reinterpret_cast<const __m128i*>(kGroupShuffles.shuffle[flag].data()));
+                const uint64_t placed = uint64_t(_mm_cvtsi128_si64(
+                    _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), shuffle)));
+                const uint64_t mask = kGroupShuffles.mask[flag];
+                const uint64_t value = (up & ~mask) | placed;
+                std::memcpy(row + g, &value, 8);
+                // The next flag's place waits on this count: the instruction, not a table.
+                in += __builtin_popcount(flag);
+                // Every given byte differs from the one above: no zero byte among them.
+                const uint64_t t = (placed ^ up) | ~mask;
+                const bool differ = ((t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull) == 0;
+                same = same && (y == 0 ? flag == 0xFF : differ);
+                continue;
+            }
+            if (!DecodeGroup(flag, std::min<size_t>(8, rb - g), above + g, row + g, in, h.end, y,
+                             same)) {
+                *badRow = y;
+                return nullptr;
+            }
+        }
+    }
+    return in;
+}
+#endif
+
 } // namespace
 
 bool clsBitmap::GetPalmBitmapSize(const uint8_t* bytes, size_t size, int32_t& width,
@@ -285,38 +409,18 @@ bool clsBitmap::LoadPalmBitmap(const uint8_t* bytes, size_t size, std::string* e
     // GetPalmBitmap writes, each flag byte marking exactly the bytes that differ from the
     // row above (all of them in the first row), and nothing after the closing flag.
     bool same = rb == ownRowBytes && ReadBE16(bytes + 6) == 1 && Load8(bytes + 8) == 0;
-    // Row 0 has a row of zeros above it: what a byte not given in it is.
-    static constexpr std::array<uint8_t, 0x10000> kZeroRow{};
     std::vector<uint8_t> data(rb * h.height);
-    const uint8_t* in = h.data;
-    for (size_t y = 0; y < h.height; ++y) {
-        uint8_t* row = data.data() + y * rb;
-        const uint8_t* above = y > 0 ? row - rb : kZeroRow.data();
-        for (size_t g = 0; g < rb; g += 8) {
-            if (in >= h.end)
-                return Fail(error, EndsEarly(y));
-            const size_t n = std::min<size_t>(8, rb - g);
-            const uint8_t given = static_cast<uint8_t>(0xFF << (8 - n)); // bits of bytes 0..n-1
-            const uint8_t flag = *in++;
-            if (n == 8 && flag == 0) {
-                std::memcpy(row + g, above + g, 8);
-                same = same && y > 0;
-                continue;
-            }
-            if (BitsSet(uint8_t(flag & given)) > size_t(h.end - in))
-                return Fail(error, EndsEarly(y));
-            // Without a branch per byte: the bits of a picture's flags follow no pattern.
-            uint8_t differ = 0;
-            for (size_t i = 0; i < n; ++i) {
-                const unsigned bit = (flag >> (7 - i)) & 1;
-                const uint8_t* from = bit ? in : above + g + i;
-                row[g + i] = *from;
-                in += bit;
-                differ |= static_cast<uint8_t>(unsigned(row[g + i] != above[g + i]) << (7 - i));
-            }
-            same = same && flag == (y == 0 ? given : differ);
-        }
-    }
+    size_t badRow = 0;
+#if defined(QUILLARY_HAVE_SSSE3_PATH)
+    static const bool ssse3 =
+        __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    const uint8_t* in = ssse3 ? DecodeRowsSsse3(h, data.data(), same, &badRow)
+                              : DecodeRows(h, data.data(), same, &badRow);
+#else
+    const uint8_t* in = DecodeRows(h, data.data(), same, &badRow);
+#endif
+    if (!in)
+        return Fail(error, EndsEarly(badRow));
     if (canonical) {
         const size_t s = size_t(in - h.data) + 1;
         *canonical = same && in < h.end && *in == 0 && size == kPalmPrefixBytes + s &&
