@@ -42,6 +42,17 @@ function(quillary_add_zone_runs name)
   endforeach()
 endfunction()
 
+# Runs an already added test once more as <name>_baseline_cpu, with the picture codecs
+# kept to the baseline processor's instructions (QUILLARY_BASELINE_CPU): their portable
+# code is tested on machines that would take the faster paths.
+function(quillary_add_baseline_cpu_run name)
+  get_property(gui GLOBAL PROPERTY QUILLARY_TEST_GUI_${name})
+  get_property(timeout GLOBAL PROPERTY QUILLARY_TEST_TIMEOUT_${name})
+  get_property(dir GLOBAL PROPERTY QUILLARY_TEST_DIR_${name})
+  _quillary_register_test(${name}_baseline_cpu ${name} UTC "${gui}" ${timeout} ${dir})
+  set_property(TEST ${name}_baseline_cpu APPEND PROPERTY ENVIRONMENT "QUILLARY_BASELINE_CPU=1")
+endfunction()
+
 function(_quillary_register_test test target zone gui timeout dir)
   add_test(NAME ${test}
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/run-test.sh $<TARGET_FILE:${target}>

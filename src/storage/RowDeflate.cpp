@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RowDeflate.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -127,8 +129,7 @@ __attribute__((target("avx2"))) void EqualBitsAvx2(const uint8_t* data, size_t d
 #endif
 void EqualBits(const uint8_t* data, size_t d, size_t first, size_t end, uint64_t* out) {
 #if defined(QUILLARY_HAVE_AVX2_PATH)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (CpuFeatures::Get().avx2)
         return EqualBitsAvx2(data, d, first, end, out);
 #endif
 #if defined(__SSE2__)

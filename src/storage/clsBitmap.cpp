@@ -2,6 +2,7 @@
 #include "clsBitmap.h"
 
 #include "ByteOrder.h"
+#include "CpuFeatures.h"
 #include "FileIO.h"
 
 #include <algorithm>
@@ -412,9 +413,7 @@ bool clsBitmap::LoadPalmBitmap(const uint8_t* bytes, size_t size, std::string* e
     std::vector<uint8_t> data(rb * h.height);
     size_t badRow = 0;
 #if defined(QUILLARY_HAVE_SSSE3_PATH)
-    static const bool ssse3 =
-        __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    const uint8_t* in = ssse3 ? DecodeRowsSsse3(h, data.data(), same, &badRow)
+    const uint8_t* in = CpuFeatures::Get().ssse3Popcnt ? DecodeRowsSsse3(h, data.data(), same, &badRow)
                               : DecodeRows(h, data.data(), same, &badRow);
 #else
     const uint8_t* in = DecodeRows(h, data.data(), same, &badRow);

@@ -3,6 +3,7 @@
 // inflates more than the header's width and height need.
 
 #include "storage/ByteOrder.h"
+#include "storage/CpuFeatures.h"
 #include "storage/PngCodec.h"
 #include "storage/RowDeflate.h"
 #include "storage/clsBitmap.h"
@@ -12,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,6 +74,15 @@ clsBitmap Picture(int w, int h) {
 }
 
 } // namespace
+
+// The _baseline_cpu run of these tests is only worth it if the switch takes effect (in
+// the other run there is nothing to check: the processor decides).
+TEST(CpuFeatures, TheBaselineSwitchTurnsTheFasterPathsOff) {
+    if (std::getenv("QUILLARY_BASELINE_CPU")) {
+        EXPECT_FALSE(quillary::CpuFeatures::Get().avx2);
+        EXPECT_FALSE(quillary::CpuFeatures::Get().ssse3Popcnt);
+    }
+}
 
 TEST(PngCodec, WhatItWritesReadsBack) {
     for (const auto& [w, h] :
