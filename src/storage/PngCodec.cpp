@@ -149,15 +149,21 @@ bool PngCodec::Encode(const clsBitmap& bitmap, std::vector<uint8_t>& out, std::s
     for (uint32_t y = 0; y < h; ++y) {
         const uint8_t* src = bitmap.Data().data() + size_t(y) * stride;
         *line++ = 0;
-        size_t i = 0;
-        for (; i + 8 <= lineBytes; i += 8) { // eight bytes a step: this runs for every pixel
+        // Eight bytes a step (this runs for every pixel), the last eight overlapping.
+        auto invert8 = [&](size_t i) {
             uint64_t v;
             std::memcpy(&v, src + i, 8);
             v = ~v;
             std::memcpy(line + i, &v, 8);
+        };
+        if (lineBytes >= 8) {
+            for (size_t i = 0; i + 8 <= lineBytes; i += 8)
+                invert8(i);
+            invert8(lineBytes - 8);
+        } else {
+            for (size_t i = 0; i < lineBytes; ++i)
+                line[i] = uint8_t(~src[i]);
         }
-        for (; i < lineBytes; ++i)
-            line[i] = uint8_t(~src[i]);
         line += lineBytes;
     }
 

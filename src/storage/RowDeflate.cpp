@@ -490,7 +490,7 @@ void RowDeflate::Compress(const uint8_t* data, size_t size, size_t rowBytes,
         return same[atRow];
     };
     const MatchFinder finder(data, size, rowBytes);
-    auto bestAt = [&](size_t at) {
+    auto bestAt = [&](size_t at) __attribute__((always_inline)) {
         const size_t same = sameAt(at);
         return finder.MayMatch(at) || same != 0 ? finder.Best(at, same) : Match{};
     };
