@@ -263,6 +263,11 @@ PngCodec::Result PngCodec::Decode(const uint8_t* png, size_t size, clsBitmap& bi
     thread_local std::vector<uint8_t> raw;
     if (raw.size() < rawSize)
         raw.resize(rawSize);
+    // For the kind read here the checksum is compared below, on the whole rows at once
+    // (zlib's own, a byte at a time, was a tenth of an archive's import).
+    if (inflateValidate(&z, ownKind ? 0 : 1) != Z_OK)
+        return refused("cannot be read: the PNG decoder could not start.");
+    uint32_t lastFour = 0; // the input's last 4 bytes inflate has read: its checksum at the end
     uint64_t total = 0;
     int rc = Z_OK;
     bool damaged = false;
@@ -277,8 +282,12 @@ PngCodec::Result PngCodec::Decode(const uint8_t* png, size_t size, clsBitmap& bi
             const size_t at = ownKind ? size_t(total) : 0;
             z.next_out = raw.data() + at;
             z.avail_out = uInt(rawSize - at);
+            const uint8_t* const from = z.next_in;
             rc = inflate(&z, Z_NO_FLUSH);
             total += (rawSize - at) - z.avail_out;
+            const size_t used = size_t(z.next_in - from);
+            for (size_t k = used > 4 ? used - 4 : 0; k < used; ++k)
+                lastFour = lastFour << 8 | from[k];
             if (rc == Z_STREAM_END)
                 return false;
             if (rc != Z_OK) {
@@ -294,7 +303,8 @@ PngCodec::Result PngCodec::Decode(const uint8_t* png, size_t size, clsBitmap& bi
                        std::to_string(needed) + " bytes); it was not read.");
     if (!ownKind)
         return Result::OtherKind;
-    if (damaged || rc != Z_STREAM_END || total != needed)
+    if (damaged || rc != Z_STREAM_END || total != needed ||
+        RowDeflate::Adler32(raw.data(), size_t(total)) != lastFour)
         return refused("is a damaged PNG file (its image data is " +
                        std::string(total < needed ? "cut short" : "broken") + ").");
     const size_t lineBytes = (size_t(w) + 7) / 8;

@@ -38,6 +38,95 @@ std::string Num(long long v) {
     return std::to_string(v);
 }
 
+
+// Rows 1.. of a picture (rb bytes a row) in the scanline format from o on: each group of up
+// to 8 bytes is a flag byte (bit 7 for its first byte) marking the bytes that differ from
+// the row above, then those bytes. Returns the end.
+uint8_t* EncodeRows(const uint8_t* data, size_t rb, size_t height, uint8_t* o) {
+    for (size_t y = 1; y < height; ++y) {
+        const uint8_t* row = data + y * rb;
+        const uint8_t* above = row - rb;
+        for (size_t g = 0; g < rb; g += 8) {
+            const size_t n = std::min<size_t>(8, rb - g);
+            if (n == 8 && Load8(row + g) == Load8(above + g)) {
+                *o++ = 0;
+                continue;
+            }
+            uint8_t* flag = o++;
+            uint8_t bits = 0;
+            // Every byte is written, kept only where it differs: no branch per byte.
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t b = row[g + i];
+                const unsigned differs = b != above[g + i];
+                bits |= static_cast<uint8_t>(differs << (7 - i));
+                *o = b;
+                o += differs;
+            }
+            *flag = bits;
+        }
+    }
+    return o;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// For each mask of a group's differing bytes (bit k for byte k): the shuffle that packs
+// them to the front, and the flag byte that marks them.
+struct GroupPacking {
+    alignas(16) std::array<std::array<uint8_t, 16>, 256> shuffle{};
+    std::array<uint8_t, 256> flag{};
+    constexpr GroupPacking() {
+        for (int differ = 0; differ < 256; ++differ) {
+            uint8_t next = 0;
+            for (int k = 0; k < 8; ++k)
+                if ((differ >> k) & 1) {
+                    shuffle[size_t(differ)][next++] = uint8_t(k);
+                    flag[size_t(differ)] |= uint8_t(0x80 >> k);
+                }
+            for (; next < 16; ++next)
+                shuffle[size_t(differ)][next] = 0x80;
+        }
+    }
+};
+constexpr GroupPacking kGroupPacking;
+
+// EncodeRows with whole groups packed by SSSE3's byte shuffle, without a branch: eight
+// bytes are stored after each flag and the end moves on by those that differ (the
+// buffer has room for every group in full).
+__attribute__((target("ssse3,popcnt"))) uint8_t* EncodeRowsSsse3(const uint8_t* data, size_t rb,
+                                                                size_t height, uint8_t* o) {
+    const size_t whole = rb / 8 * 8;
+    for (size_t y = 1; y < height; ++y) {
+        const uint8_t* row = data + y * rb;
+        const uint8_t* above = row - rb;
+        for (size_t g = 0; g < whole; g += 8) {
+            const __m128i now = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + g));
+            const __m128i up = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(above + g));
+            const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(now, up))) & 0xFF;
+            const __m128i packed = _mm_shuffle_epi8(
+                now, _mm_load_si128(
+                         reinterpret_cast<const __m128i*>(kGroupPacking.shuffle[differ].data())));
+            *o = kGroupPacking.flag[differ];
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 1), packed);
+            o += 1 + __builtin_popcount(differ);
+        }
+        if (whole < rb) { // the row's last, shorter group
+            const size_t n = rb - whole;
+            uint8_t* flag = o++;
+            uint8_t bits = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t b = row[whole + i];
+                const unsigned differs = b != above[whole + i];
+                bits |= static_cast<uint8_t>(differs << (7 - i));
+                *o = b;
+                o += differs;
+            }
+            *flag = bits;
+        }
+    }
+    return o;
+}
+#endif
+
 } // namespace
 
 clsBitmap::clsBitmap() {
@@ -140,8 +229,14 @@ size_t clsBitmap::PalmDataSize() const {
 void clsBitmap::GetPalmBitmap(std::vector<uint8_t>& out) const {
     const size_t rb = size_t(m_rowBytes);
     const size_t groups = GroupsPerRow(rb);
-    out.resize(kPalmPrefixBytes + m_data.size() + groups * size_t(m_height) + 1);
-    uint8_t* const base = out.data();
+    // Written into a buffer of this thread's for the worst case, then copied: out gets
+    // only what the picture takes (callers keep thousands of them), and no zero-filled
+    // worst case each time.
+    thread_local std::vector<uint8_t> scratch;
+    const size_t worst = kPalmPrefixBytes + m_data.size() + groups * size_t(m_height) + 1;
+    if (scratch.size() < worst)
+        scratch.resize(worst);
+    uint8_t* const base = scratch.data();
     WriteBE16(base + 0, static_cast<uint16_t>(m_width));
     WriteBE16(base + 2, static_cast<uint16_t>(m_height));
     WriteBE16(base + 4, static_cast<uint16_t>(m_rowBytes));
@@ -157,32 +252,16 @@ void clsBitmap::GetPalmBitmap(std::vector<uint8_t>& out) const {
         std::memcpy(o, row + g, n);
         o += n;
     }
-    for (int32_t y = 1; y < m_height; ++y) {
-        row += rb;
-        const uint8_t* above = row - rb;
-        for (size_t g = 0; g < rb; g += 8) {
-            const size_t n = std::min<size_t>(8, rb - g);
-            if (n == 8 && Load8(row + g) == Load8(above + g)) {
-                *o++ = 0;
-                continue;
-            }
-            uint8_t* flag = o++;
-            uint8_t bits = 0;
-            // Every byte is written, kept only where it differs: no branch per byte.
-            for (size_t i = 0; i < n; ++i) {
-                const uint8_t b = row[g + i];
-                const unsigned differs = b != above[g + i];
-                bits |= static_cast<uint8_t>(differs << (7 - i));
-                *o = b;
-                o += differs;
-            }
-            *flag = bits;
-        }
-    }
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (CpuFeatures::Get().ssse3Popcnt)
+        o = EncodeRowsSsse3(m_data.data(), rb, size_t(m_height), o);
+    else
+#endif
+        o = EncodeRows(m_data.data(), rb, size_t(m_height), o);
     *o++ = 0;
     const size_t s = size_t(o - base) - kPalmPrefixBytes;
     WriteBE16(base + 16, static_cast<uint16_t>(s & 0xFFFF));
-    out.resize(size_t(o - base));
+    out.assign(base, o);
 }
 
 namespace {

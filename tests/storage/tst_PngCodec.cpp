@@ -45,16 +45,19 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
 }
 
 // A PNG as another program might write it: any header, any image data (split over
-// idatChunks IDAT chunks).
+// idatChunks IDAT chunks), with a wrong checksum at the end of its zlib stream if asked.
 std::vector<uint8_t> MakePng(uint32_t w, uint32_t h, int depth, int colour, int interlace,
-                             const std::vector<uint8_t>& raw, int idatChunks = 1) {
+                             const std::vector<uint8_t>& raw, int idatChunks = 1,
+                             bool wrongChecksum = false) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<uint8_t> ihdr;
     PutBE32(ihdr, w);
     PutBE32(ihdr, h);
     ihdr.insert(ihdr.end(), {uint8_t(depth), uint8_t(colour), 0, 0, uint8_t(interlace)});
     Chunk(png, "IHDR", ihdr);
-    const std::vector<uint8_t> z = Deflate(raw);
+    std::vector<uint8_t> z = Deflate(raw);
+    if (wrongChecksum)
+        z.back() ^= 1;
     const size_t part = z.size() / size_t(idatChunks) + 1;
     for (size_t at = 0; at < z.size(); at += part)
         Chunk(png, "IDAT",
@@ -114,6 +117,11 @@ TEST(PngCodec, ReadingIsBoundedByTheHeader) {
     };
     const Case cases[] = {
         {"exact", MakePng(8, 8, 1, 0, 0, exact, 3), PngCodec::Result::Decoded, ""},
+        {"two bytes an IDAT", MakePng(8, 8, 1, 0, 0, exact, 100), PngCodec::Result::Decoded, ""},
+        {"wrong checksum", MakePng(8, 8, 1, 0, 0, exact, 1, true), PngCodec::Result::Refused,
+         "damaged"},
+        {"wrong checksum across IDATs", MakePng(8, 8, 1, 0, 0, exact, 100, true),
+         PngCodec::Result::Refused, "damaged"},
         {"one byte past", MakePng(8, 8, 1, 0, 0, oneMore), PngCodec::Result::Refused,
          "holds more image data than a picture of 8 × 8 pixels needs"},
         {"bomb", MakePng(8, 8, 1, 0, 0, bomb, 4), PngCodec::Result::Refused,
