@@ -4,7 +4,8 @@
 //
 // The PNG decoder: a picture it decodes has the header's size, and writing it again reads
 // back the same; anything it refuses says why; it never inflates more than the header's
-// size needs (libFuzzer's memory limit catches one that does).
+// size needs (libFuzzer's memory limit catches one that does), and the pixels it decodes
+// are those zlib inflates from the image data.
 // The archive reader: either the archive is refused with problems and nothing built, or it
 // builds a notes database that reads back with the number of notes it reported.
 
@@ -19,6 +20,9 @@
 
 #include <QString>
 
+#include <zlib.h>
+
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -29,8 +33,29 @@ void CheckPng(const uint8_t* data, size_t size) {
     std::string why;
     switch (quillary::PngCodec::Decode(data, size, picture, &why)) {
     case quillary::PngCodec::Result::Decoded: {
-        FUZZ_CHECK(uint32_t(picture.Width()) == quillary::ReadBE32(data + 16));
-        FUZZ_CHECK(uint32_t(picture.Height()) == quillary::ReadBE32(data + 20));
+        const uint32_t w = quillary::ReadBE32(data + 16), h = quillary::ReadBE32(data + 20);
+        FUZZ_CHECK(uint32_t(picture.Width()) == w);
+        FUZZ_CHECK(uint32_t(picture.Height()) == h);
+        // The same rows from zlib, from the IDAT chunks joined.
+        std::vector<uint8_t> idat;
+        for (size_t at = 8; size - at >= 12;) {
+            const uint32_t len = quillary::ReadBE32(data + at);
+            if (len > size - at - 12 || std::memcmp(data + at + 4, "IEND", 4) == 0)
+                break;
+            if (std::memcmp(data + at + 4, "IDAT", 4) == 0)
+                idat.insert(idat.end(), data + at + 8, data + at + 8 + len);
+            at += 12 + size_t(len);
+        }
+        const size_t line = (size_t(w) + 7) / 8;
+        std::vector<uint8_t> rows(size_t(h) * (line + 1));
+        uLongf made = uLongf(rows.size());
+        FUZZ_CHECK(uncompress(rows.data(), &made, idat.data(), uLong(idat.size())) == Z_OK);
+        FUZZ_CHECK(made == rows.size());
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x) {
+                const bool white = (rows[y * (line + 1) + 1 + x / 8] >> (7 - x % 8)) & 1;
+                FUZZ_CHECK(picture.GetPixel(int(x), int(y)) == !white);
+            }
         std::vector<uint8_t> again;
         FUZZ_CHECK(quillary::PngCodec::Encode(picture, again, &why));
         clsBitmap back;

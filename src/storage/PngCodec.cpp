@@ -5,6 +5,7 @@
 #include "RowDeflate.h"
 #include "clsBitmap.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -114,6 +115,76 @@ uint64_t RawBytesNeeded(uint32_t w, uint32_t h, int depth, int colour, int inter
         total += rows(pw, ph);
     }
     return total;
+}
+
+// The rows being read, kept per thread: an archive's import reads thousands.
+std::vector<uint8_t>& RawRows() {
+    thread_local std::vector<uint8_t> raw;
+    return raw;
+}
+
+// Inflates the image data of png (its IDAT chunks, in order) into RawRows() with
+// libdeflate: true when it is one whole zlib stream of exactly needed bytes.
+bool InflateWhole(const uint8_t* png, size_t size, size_t needed) {
+    struct Decompressor {
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        ~Decompressor() { libdeflate_free_decompressor(d); }
+    };
+    thread_local Decompressor decompressor;
+    if (!decompressor.d)
+        return false;
+    // The stream lies in one chunk when we wrote it; others split it over several.
+    const uint8_t* first = nullptr;
+    size_t firstSize = 0, chunks = 0;
+    thread_local std::vector<uint8_t> joined;
+    joined.clear();
+    ForEachChunk(png, size, [&](const char* type, const uint8_t* data, size_t len) {
+        if (std::memcmp(type, "IDAT", 4) != 0)
+            return true;
+        if (chunks++ == 0) {
+            first = data;
+            firstSize = len;
+        } else {
+            if (chunks == 2)
+                joined.assign(first, first + firstSize);
+            joined.insert(joined.end(), data, data + len);
+        }
+        return true;
+    });
+    if (chunks == 0)
+        return false;
+    const uint8_t* in = chunks == 1 ? first : joined.data();
+    const size_t inSize = chunks == 1 ? firstSize : joined.size();
+    std::vector<uint8_t>& raw = RawRows();
+    if (raw.size() < needed + 1)
+        raw.resize(needed + 1);
+    size_t used = 0, made = 0;
+    // Room for one byte more than needed shows a stream that would go on.
+    return libdeflate_zlib_decompress_ex(decompressor.d, in, inSize, raw.data(), needed + 1,
+                                         &used, &made) == LIBDEFLATE_SUCCESS &&
+           made == needed;
+}
+
+// The picture from RawRows(), rows of our own kind (1-bit grey); OtherKind when a row is
+// filtered (an editor wrote it: the image library reads it).
+PngCodec::Result FinishOwnKind(uint32_t w, uint32_t h, clsBitmap& bitmap) {
+    const std::vector<uint8_t>& raw = RawRows();
+    const size_t lineBytes = (size_t(w) + 7) / 8;
+    for (size_t y = 0; y < h; ++y)
+        if (raw[y * (lineBytes + 1)] != 0)
+            return PngCodec::Result::OtherKind;
+    bitmap.InitializeBitmap(int32_t(w), int32_t(h), 1);
+    uint8_t* out = bitmap.Data().data();
+    const size_t rowBytes = size_t(bitmap.RowBytes());
+    for (size_t y = 0; y < h; ++y) {
+        const uint8_t* src = raw.data() + y * (lineBytes + 1) + 1;
+        uint8_t* dst = out + y * rowBytes;
+        for (size_t i = 0; i < lineBytes; ++i)
+            dst[i] = uint8_t(~src[i]);
+        if (w % 8)
+            dst[lineBytes - 1] &= uint8_t(0xFF << (8 - w % 8));
+    }
+    return PngCodec::Result::Decoded;
 }
 
 bool Refuse(std::string* why, std::string text) {
@@ -252,6 +323,14 @@ PngCodec::Result PngCodec::Decode(const uint8_t* png, size_t size, clsBitmap& bi
         return refused("is a damaged PNG file (its header names no kind of PNG picture).");
     const bool ownKind = depth == 1 && colour == 0 && interlace == 0;
 
+    // Our own kind as it comes (every picture an archive's import reads): libdeflate
+    // inflates the whole image data in one call, several times faster than zlib, into
+    // exactly the rows the header needs. Anything else, and anything it does not take
+    // (a stream that inflates to more or less, a damaged one), goes the zlib way below,
+    // which finds the same and says what is wrong.
+    if (ownKind && InflateWhole(png, size, size_t(needed)))
+        return FinishOwnKind(w, h, bitmap);
+
     thread_local Inflater inflater;
     if (inflater.state != Z_OK || inflateReset(&inflater.z) != Z_OK)
         return refused("cannot be read: the PNG decoder could not start.");
@@ -260,14 +339,9 @@ PngCodec::Result PngCodec::Decode(const uint8_t* png, size_t size, clsBitmap& bi
     // through. One byte more than needed shows data past the end. Kept per thread: an
     // archive's import reads thousands.
     const size_t rawSize = ownKind ? size_t(needed) + 1 : size_t(64) << 10;
-    thread_local std::vector<uint8_t> raw;
+    std::vector<uint8_t>& raw = RawRows();
     if (raw.size() < rawSize)
         raw.resize(rawSize);
-    // For the kind read here the checksum is compared below, on the whole rows at once
-    // (zlib's own, a byte at a time, was a tenth of an archive's import).
-    if (inflateValidate(&z, ownKind ? 0 : 1) != Z_OK)
-        return refused("cannot be read: the PNG decoder could not start.");
-    uint32_t lastFour = 0; // the input's last 4 bytes inflate has read: its checksum at the end
     uint64_t total = 0;
     int rc = Z_OK;
     bool damaged = false;
@@ -282,12 +356,8 @@ PngCodec::Result PngCodec::Decode(const uint8_t* png, size_t size, clsBitmap& bi
             const size_t at = ownKind ? size_t(total) : 0;
             z.next_out = raw.data() + at;
             z.avail_out = uInt(rawSize - at);
-            const uint8_t* const from = z.next_in;
             rc = inflate(&z, Z_NO_FLUSH);
             total += (rawSize - at) - z.avail_out;
-            const size_t used = size_t(z.next_in - from);
-            for (size_t k = used > 4 ? used - 4 : 0; k < used; ++k)
-                lastFour = lastFour << 8 | from[k];
             if (rc == Z_STREAM_END)
                 return false;
             if (rc != Z_OK) {
@@ -303,26 +373,10 @@ PngCodec::Result PngCodec::Decode(const uint8_t* png, size_t size, clsBitmap& bi
                        std::to_string(needed) + " bytes); it was not read.");
     if (!ownKind)
         return Result::OtherKind;
-    if (damaged || rc != Z_STREAM_END || total != needed ||
-        RowDeflate::Adler32(raw.data(), size_t(total)) != lastFour)
+    if (damaged || rc != Z_STREAM_END || total != needed)
         return refused("is a damaged PNG file (its image data is " +
                        std::string(total < needed ? "cut short" : "broken") + ").");
-    const size_t lineBytes = (size_t(w) + 7) / 8;
-    for (size_t y = 0; y < h; ++y)
-        if (raw[y * (lineBytes + 1)] != 0)
-            return Result::OtherKind; // filtered rows: an editor wrote it, the library reads it
-    bitmap.InitializeBitmap(int32_t(w), int32_t(h), 1);
-    uint8_t* out = bitmap.Data().data();
-    const size_t rowBytes = size_t(bitmap.RowBytes());
-    for (size_t y = 0; y < h; ++y) {
-        const uint8_t* src = raw.data() + y * (lineBytes + 1) + 1;
-        uint8_t* dst = out + y * rowBytes;
-        for (size_t i = 0; i < lineBytes; ++i)
-            dst[i] = uint8_t(~src[i]);
-        if (w % 8)
-            dst[lineBytes - 1] &= uint8_t(0xFF << (8 - w % 8));
-    }
-    return Result::Decoded;
+    return FinishOwnKind(w, h, bitmap);
 }
 
 } // namespace quillary

@@ -349,42 +349,9 @@ void Codes(const uint8_t* lengths, int n, uint16_t* codes) {
     }
 }
 
-// Writes up to 56 bits at a time without a branch: eight bytes are stored each time and
-// the end moves on by the whole bytes among them, so the buffer needs 8 bytes to spare.
-class BitWriter {
-public:
-    explicit BitWriter(uint8_t* out) : m_out(out) {}
-    void Put(uint64_t bits, int n) {
-        m_buffer |= bits << m_count;
-        m_count += n;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(m_out, &m_buffer, 8);
-        } else {
-            for (int k = 0; k < 8; ++k)
-                m_out[k] = uint8_t(m_buffer >> (8 * k));
-        }
-        m_out += m_count >> 3;
-        m_buffer >>= m_count & ~7;
-        m_count &= 7;
-    }
-    // Writes what is left, up to the next whole byte; returns the end.
-    uint8_t* Finish() {
-        if (m_count > 0)
-            *m_out++ = uint8_t(m_buffer);
-        return m_out;
-    }
-
-private:
-    uint8_t* m_out;
-    uint64_t m_buffer = 0;
-    int m_count = 0;
-};
-
-} // namespace
-
 // Adler-32 of data (what zlib's adler32 gives), 16 bytes a step where SSE2 is there: the
 // system's zlib sums byte by byte, which took a sixth of the time of a picture.
-uint32_t RowDeflate::Adler32(const uint8_t* data, size_t size) {
+uint32_t Adler32(const uint8_t* data, size_t size) {
     constexpr uint32_t kMod = 65521;
     constexpr size_t kMaxRun = 5552; // bytes before the sums must be reduced (zlib's NMAX)
     uint64_t a = 1, b = 0;
@@ -430,6 +397,39 @@ uint32_t RowDeflate::Adler32(const uint8_t* data, size_t size) {
     }
     return uint32_t(b << 16 | a);
 }
+
+// Writes up to 56 bits at a time without a branch: eight bytes are stored each time and
+// the end moves on by the whole bytes among them, so the buffer needs 8 bytes to spare.
+class BitWriter {
+public:
+    explicit BitWriter(uint8_t* out) : m_out(out) {}
+    void Put(uint64_t bits, int n) {
+        m_buffer |= bits << m_count;
+        m_count += n;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(m_out, &m_buffer, 8);
+        } else {
+            for (int k = 0; k < 8; ++k)
+                m_out[k] = uint8_t(m_buffer >> (8 * k));
+        }
+        m_out += m_count >> 3;
+        m_buffer >>= m_count & ~7;
+        m_count &= 7;
+    }
+    // Writes what is left, up to the next whole byte; returns the end.
+    uint8_t* Finish() {
+        if (m_count > 0)
+            *m_out++ = uint8_t(m_buffer);
+        return m_out;
+    }
+
+private:
+    uint8_t* m_out;
+    uint64_t m_buffer = 0;
+    int m_count = 0;
+};
+
+} // namespace
 
 size_t RowDeflate::Bound(size_t size) {
     // Never more than stored blocks: 5 bytes a block, the zlib header and checksum.

@@ -21,9 +21,6 @@ public:
                          std::vector<uint8_t>& out);
     // The most bytes Compress appends for size bytes.
     static size_t Bound(size_t size);
-    // Adler-32 of data, the checksum a zlib stream ends with (what zlib's adler32 gives,
-    // several times faster).
-    static uint32_t Adler32(const uint8_t* data, size_t size);
 };
 
 } // namespace quillary
