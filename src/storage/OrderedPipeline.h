@@ -28,6 +28,11 @@ public:
 
     template <typename Item, typename Make, typename Consume>
     static int Run(int count, int workers, Make make, Consume consume, int window = 64);
+
+    // Makes the calling thread (a worker) give way to the consumer when they share a core.
+    // The consumer is the one step that cannot be spread over the cores: stalled behind
+    // workers it took half as long again; workers wait on it in any case.
+    static void GiveWayToConsumer();
 };
 
 template <typename Item, typename Make, typename Consume>
@@ -51,6 +56,7 @@ int OrderedPipeline::Run(int count, int workers, Make make, Consume consume, int
     bool stop = false;
 
     auto work = [&] {
+        GiveWayToConsumer();
         std::unique_lock lock(mutex);
         while (!stop && next < count) {
             const int i = next++;

@@ -7,10 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 using quillary::OrderedPipeline;
 
@@ -128,3 +135,29 @@ TEST(OrderedPipeline, NoThreadsForAFewItems) {
     EXPECT_GE(OrderedPipeline::WorkerThreads(100000), 1);
     EXPECT_LE(OrderedPipeline::WorkerThreads(100000), 8);
 }
+
+#ifdef __linux__
+// The consumer (the thread that writes the files) must not wait behind the workers for a
+// core: they run a little less favoured than it.
+TEST(OrderedPipeline, WorkersGiveWayToTheConsumer) {
+    auto niceness = [] {
+        return ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
+    };
+    const int consumer = niceness();
+    std::atomic<int> least{100};
+    quillary::OrderedPipeline::Run<int>(
+        8, 2,
+        [&](int, int&) {
+            int seen = least.load();
+            while (niceness() < seen && !least.compare_exchange_weak(seen, niceness())) {
+            }
+            return true;
+        },
+        [&](int, int&, bool) {
+            EXPECT_EQ(niceness(), consumer);
+            return true;
+        });
+    // (At the lowest priority already, there is none lower to take.)
+    EXPECT_EQ(least.load(), std::min(consumer + 5, 19));
+}
+#endif
