@@ -1121,7 +1121,9 @@ bool NoteArchive::Read(const QString& dir, std::vector<uint8_t>& fileBytes, Read
         if (o) {
             bool ok = true;
             const QJsonArray lead = (*o)[QStringLiteral("leading_bytes")].toArray();
-            std::vector<uint8_t> rec(clsQuillaryItem::kHeaderLen, 0);
+            std::vector<uint8_t> rec;
+            rec.reserve(clsQuillaryItem::kHeaderLen + encoded.size()); // the picture follows
+            rec.resize(clsQuillaryItem::kHeaderLen, 0);
             rec[0] = uint8_t(Whole(lead.at(0), 0, 255, 0, ok));
             rec[1] = uint8_t(Whole(lead.at(1), 0, 255, 1, ok));
             std::vector<uint8_t> bytes;
@@ -1146,7 +1148,7 @@ bool NoteArchive::Read(const QString& dir, std::vector<uint8_t>& fileBytes, Read
                     (*o)[QStringLiteral("picture_bytes")].toString().toLatin1());
                 pictureBytes.assign(raw.begin(), raw.end());
             } else if (pictureSame && havePicture) {
-                pictureBytes = encoded;
+                pictureBytes = std::move(r.encoded); // not needed again
             } else if (!havePicture) {
                 clsBitmap blank;
                 blank.InitializeBitmap(500, 500, 1);
