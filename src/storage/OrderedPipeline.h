@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -54,6 +55,14 @@ int OrderedPipeline::Run(int count, int workers, Make make, Consume consume, int
     int next = 0;     // the next index a worker takes
     int consumed = 0; // items the consumer is done with
     bool stop = false;
+    // Who is asleep, so that nobody is woken for nothing: a wake-up is a system call and a
+    // switch of threads, and there is one to make per item.
+    int consumerWaitsFor = -1; // the item the consumer sleeps on
+    int workersWaiting = 0;    // workers asleep until slots are free
+    // A worker that finds no free slot sleeps until `batch` are free, and the consumer
+    // wakes the workers every `batch` items (and before it sleeps itself): when writing
+    // is the slower part, workers do not wake for every item.
+    const int batch = std::max(1, window / 8);
 
     auto work = [&] {
         GiveWayToConsumer();
@@ -61,7 +70,11 @@ int OrderedPipeline::Run(int count, int workers, Make make, Consume consume, int
         while (!stop && next < count) {
             const int i = next++;
             // Slot i is free once item i - window has been consumed.
-            consumedOne.wait(lock, [&] { return stop || i - consumed < window; });
+            if (!(i - consumed < window)) {
+                ++workersWaiting;
+                consumedOne.wait(lock, [&] { return stop || i - consumed <= window - batch; });
+                --workersWaiting;
+            }
             if (stop)
                 return;
             Slot& slot = ring[static_cast<size_t>(i % window)];
@@ -70,7 +83,8 @@ int OrderedPipeline::Run(int count, int workers, Make make, Consume consume, int
             lock.lock();
             slot.made = made;
             slot.ready = true;
-            madeOne.notify_all();
+            if (consumerWaitsFor == i)
+                madeOne.notify_one();
         }
     };
     int failed = -1;
@@ -82,7 +96,13 @@ int OrderedPipeline::Run(int count, int workers, Make make, Consume consume, int
         for (int i = 0; i < count; ++i) {
             Slot& slot = ring[static_cast<size_t>(i % window)];
             std::unique_lock lock(mutex);
-            madeOne.wait(lock, [&] { return slot.ready; });
+            if (!slot.ready) {
+                if (workersWaiting > 0)
+                    consumedOne.notify_all(); // the item may be one of theirs
+                consumerWaitsFor = i;
+                madeOne.wait(lock, [&] { return slot.ready; });
+                consumerWaitsFor = -1;
+            }
             lock.unlock();
             const bool ok = consume(i, slot.item, slot.made);
             lock.lock();
@@ -92,7 +112,8 @@ int OrderedPipeline::Run(int count, int workers, Make make, Consume consume, int
                 stop = true;
             }
             ++consumed;
-            consumedOne.notify_all();
+            if ((workersWaiting > 0 && consumed % batch == 0) || !ok)
+                consumedOne.notify_all();
             if (!ok)
                 break;
         }

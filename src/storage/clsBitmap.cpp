@@ -489,13 +489,19 @@ bool clsBitmap::LoadPalmBitmap(const uint8_t* bytes, size_t size, std::string* e
     // GetPalmBitmap writes, each flag byte marking exactly the bytes that differ from the
     // row above (all of them in the first row), and nothing after the closing flag.
     bool same = rb == ownRowBytes && ReadBE16(bytes + 6) == 1 && Load8(bytes + 8) == 0;
-    std::vector<uint8_t> data(rb * h.height);
+    // Decoded into a buffer of this thread's, then copied into m_data: a failure leaves the
+    // picture as it was, and a picture loaded again and again (export reads thousands, on
+    // several threads) keeps its buffer instead of allocating one each time.
+    thread_local std::vector<uint8_t> decoded;
+    if (decoded.size() < rb * h.height)
+        decoded.resize(rb * h.height);
+    uint8_t* const data = decoded.data();
     size_t badRow = 0;
 #if defined(QUILLARY_HAVE_SSSE3_PATH)
-    const uint8_t* in = CpuFeatures::Get().ssse3Popcnt ? DecodeRowsSsse3(h, data.data(), same, &badRow)
-                              : DecodeRows(h, data.data(), same, &badRow);
+    const uint8_t* in = CpuFeatures::Get().ssse3Popcnt ? DecodeRowsSsse3(h, data, same, &badRow)
+                                                        : DecodeRows(h, data, same, &badRow);
 #else
-    const uint8_t* in = DecodeRows(h, data.data(), same, &badRow);
+    const uint8_t* in = DecodeRows(h, data, same, &badRow);
 #endif
     if (!in)
         return Fail(error, EndsEarly(badRow));
@@ -505,17 +511,17 @@ bool clsBitmap::LoadPalmBitmap(const uint8_t* bytes, size_t size, std::string* e
                      ReadBE16(bytes + 16) == (s & 0xFFFF);
     }
     if (ownRowBytes != rb) {
-        std::vector<uint8_t> own(ownRowBytes * h.height, 0);
+        m_data.assign(ownRowBytes * h.height, 0);
         const size_t pixels = (h.width + 7) / 8;
         for (size_t y = 0; y < h.height; ++y)
-            std::memcpy(own.data() + y * ownRowBytes, data.data() + y * rb, pixels);
-        data.swap(own);
+            std::memcpy(m_data.data() + y * ownRowBytes, data + y * rb, pixels);
+    } else {
+        m_data.assign(data, data + rb * h.height);
     }
     m_width = int32_t(h.width);
     m_height = int32_t(h.height);
     m_depth = 1;
     m_rowBytes = int32_t(ownRowBytes);
-    m_data.swap(data);
     if (ownRowBytes != rb)
         ClearPaddingBits();
     return true;
