@@ -39,30 +39,35 @@ std::string Num(long long v) {
 }
 
 
-// Rows 1.. of a picture (rb bytes a row) in the scanline format from o on: each group of up
-// to 8 bytes is a flag byte (bit 7 for its first byte) marking the bytes that differ from
-// the row above, then those bytes. Returns the end.
+// One group of n (1..8) bytes against the bytes above: a flag byte (bit 7 for the first
+// byte) marking those that differ, then those bytes. Returns the end.
+uint8_t* EncodeGroup(const uint8_t* now, const uint8_t* above, size_t n, uint8_t* o) {
+    uint8_t* flag = o++;
+    uint8_t bits = 0;
+    // Every byte is written, kept only where it differs: no branch per byte.
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = now[i];
+        const unsigned differs = b != above[i];
+        bits |= static_cast<uint8_t>(differs << (7 - i));
+        *o = b;
+        o += differs;
+    }
+    *flag = bits;
+    return o;
+}
+
+// Rows 1.. of a picture (rb bytes a row) in the scanline format from o on, group after
+// group. Returns the end.
 uint8_t* EncodeRows(const uint8_t* data, size_t rb, size_t height, uint8_t* o) {
     for (size_t y = 1; y < height; ++y) {
         const uint8_t* row = data + y * rb;
         const uint8_t* above = row - rb;
         for (size_t g = 0; g < rb; g += 8) {
             const size_t n = std::min<size_t>(8, rb - g);
-            if (n == 8 && Load8(row + g) == Load8(above + g)) {
+            if (n == 8 && Load8(row + g) == Load8(above + g))
                 *o++ = 0;
-                continue;
-            }
-            uint8_t* flag = o++;
-            uint8_t bits = 0;
-            // Every byte is written, kept only where it differs: no branch per byte.
-            for (size_t i = 0; i < n; ++i) {
-                const uint8_t b = row[g + i];
-                const unsigned differs = b != above[g + i];
-                bits |= static_cast<uint8_t>(differs << (7 - i));
-                *o = b;
-                o += differs;
-            }
-            *flag = bits;
+            else
+                o = EncodeGroup(row + g, above + g, n, o);
         }
     }
     return o;
@@ -109,19 +114,8 @@ __attribute__((target("ssse3,popcnt"))) uint8_t* EncodeRowsSsse3(const uint8_t* 
             _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 1), packed);
             o += 1 + __builtin_popcount(differ);
         }
-        if (whole < rb) { // the row's last, shorter group
-            const size_t n = rb - whole;
-            uint8_t* flag = o++;
-            uint8_t bits = 0;
-            for (size_t i = 0; i < n; ++i) {
-                const uint8_t b = row[whole + i];
-                const unsigned differs = b != above[whole + i];
-                bits |= static_cast<uint8_t>(differs << (7 - i));
-                *o = b;
-                o += differs;
-            }
-            *flag = bits;
-        }
+        if (whole < rb) // the row's last, shorter group
+            o = EncodeGroup(row + whole, above + whole, rb - whole, o);
     }
     return o;
 }
