@@ -10,7 +10,7 @@ const CpuFeatures& CpuFeatures::Get() {
         CpuFeatures f;
         if (std::getenv("QUILLARY_BASELINE_CPU"))
             return f;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QUILLARY_CPU_DISPATCH)
         __builtin_cpu_init(); // in case this runs before the library's own constructors
         f.avx2 = __builtin_cpu_supports("avx2");
         f.ssse3Popcnt = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");

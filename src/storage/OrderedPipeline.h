@@ -30,6 +30,7 @@ public:
     template <typename Item, typename Make, typename Consume>
     static int Run(int count, int workers, Make make, Consume consume, int window = 64);
 
+private:
     // Makes the calling thread (a worker) give way to the consumer when they share a core.
     // The consumer is the one step that cannot be spread over the cores: stalled behind
     // workers it took half as long again; workers wait on it in any case.

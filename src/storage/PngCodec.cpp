@@ -117,6 +117,25 @@ uint64_t RawBytesNeeded(uint32_t w, uint32_t h, int depth, int colour, int inter
     return total;
 }
 
+// dst[0, n) = ~src[0, n): PNG grey has 1 for white, the picture 1 for black. Eight bytes a
+// step (this runs for every pixel written and read), the last eight overlapping.
+void CopyInverted(uint8_t* dst, const uint8_t* src, size_t n) {
+    auto invert8 = [&](size_t i) {
+        uint64_t v;
+        std::memcpy(&v, src + i, 8);
+        v = ~v;
+        std::memcpy(dst + i, &v, 8);
+    };
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = uint8_t(~src[i]);
+        return;
+    }
+    for (size_t i = 0; i + 8 <= n; i += 8)
+        invert8(i);
+    invert8(n - 8);
+}
+
 // The rows being read, kept per thread: an archive's import reads thousands.
 std::vector<uint8_t>& RawRows() {
     thread_local std::vector<uint8_t> raw;
@@ -179,8 +198,7 @@ PngCodec::Result FinishOwnKind(uint32_t w, uint32_t h, clsBitmap& bitmap) {
     for (size_t y = 0; y < h; ++y) {
         const uint8_t* src = raw.data() + y * (lineBytes + 1) + 1;
         uint8_t* dst = out + y * rowBytes;
-        for (size_t i = 0; i < lineBytes; ++i)
-            dst[i] = uint8_t(~src[i]);
+        CopyInverted(dst, src, lineBytes);
         if (w % 8)
             dst[lineBytes - 1] &= uint8_t(0xFF << (8 - w % 8));
     }
@@ -220,21 +238,7 @@ bool PngCodec::Encode(const clsBitmap& bitmap, std::vector<uint8_t>& out, std::s
     for (uint32_t y = 0; y < h; ++y) {
         const uint8_t* src = bitmap.Data().data() + size_t(y) * stride;
         *line++ = 0;
-        // Eight bytes a step (this runs for every pixel), the last eight overlapping.
-        auto invert8 = [&](size_t i) {
-            uint64_t v;
-            std::memcpy(&v, src + i, 8);
-            v = ~v;
-            std::memcpy(line + i, &v, 8);
-        };
-        if (lineBytes >= 8) {
-            for (size_t i = 0; i + 8 <= lineBytes; i += 8)
-                invert8(i);
-            invert8(lineBytes - 8);
-        } else {
-            for (size_t i = 0; i < lineBytes; ++i)
-                line[i] = uint8_t(~src[i]);
-        }
+        CopyInverted(line, src, lineBytes);
         line += lineBytes;
     }
 

@@ -12,9 +12,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace quillary {
 
@@ -92,9 +89,19 @@ constexpr uint32_t MatchToken(size_t length, const Dist& d) {
     return uint32_t(256 + length) | uint32_t(d.code) << 10 | d.extra << 15;
 }
 
-// For words [first, end) of 64 bytes (none reaching before the data): bit k of
-// out[w * kCandidates] says whether byte 64 * w + k equals the byte d before it.
+// Bit k of out[w * kCandidates] says whether byte 64 * w + k equals the byte d before it
+// (0 for bytes before d or past size). One word, byte by byte: where the distance reaches
+// before the start and in the last part of a word.
 constexpr size_t kCandidates = 8;
+void EqualBitsBytewise(const uint8_t* data, size_t size, size_t d, size_t w, uint64_t* out) {
+    uint64_t eq = 0;
+    for (size_t k = 64 * w; k < std::min(size, 64 * w + 64); ++k)
+        eq |= uint64_t(k >= d && data[k] == data[k - d]) << (k % 64);
+    out[w * kCandidates] = eq;
+}
+
+// The same for words [first, end), none reaching before the data or past its end, many
+// bytes a step.
 #if defined(__SSE2__)
 void EqualBitsSse2(const uint8_t* data, size_t d, size_t first, size_t end, uint64_t* out) {
     for (size_t w = first; w < end; ++w) {
@@ -109,8 +116,7 @@ void EqualBitsSse2(const uint8_t* data, size_t d, size_t first, size_t end, uint
     }
 }
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUILLARY_HAVE_AVX2_PATH 1
+#if defined(QUILLARY_CPU_DISPATCH)
 // The same 32 bytes a step, on processors that have AVX2 (chosen when the program runs:
 // the build assumes only the baseline).
 __attribute__((target("avx2"))) void EqualBitsAvx2(const uint8_t* data, size_t d, size_t first,
@@ -128,19 +134,15 @@ __attribute__((target("avx2"))) void EqualBitsAvx2(const uint8_t* data, size_t d
 }
 #endif
 void EqualBits(const uint8_t* data, size_t d, size_t first, size_t end, uint64_t* out) {
-#if defined(QUILLARY_HAVE_AVX2_PATH)
+#if defined(QUILLARY_CPU_DISPATCH)
     if (CpuFeatures::Get().avx2)
         return EqualBitsAvx2(data, d, first, end, out);
 #endif
 #if defined(__SSE2__)
     EqualBitsSse2(data, d, first, end, out);
 #else
-    for (size_t w = first; w < end; ++w) {
-        uint64_t eq = 0;
-        for (size_t k = 0; k < 64; ++k)
-            eq |= uint64_t(data[64 * w + k] == data[64 * w + k - d]) << k;
-        out[w * kCandidates] = eq;
-    }
+    for (size_t w = first; w < end; ++w)
+        EqualBitsBytewise(data, 64 * end, d, w, out);
 #endif
 }
 
@@ -151,7 +153,7 @@ void EqualBits(const uint8_t* data, size_t d, size_t first, size_t end, uint64_t
 //
 // Trying the candidates one after the other, most of the time went on branches the
 // processor could not foresee. So for every distance but the equal row, a bit per byte
-// says whether it equals the byte that far back, made sixteen bytes a step beforehand;
+// says whether it equals the byte that far back, made beforehand 16 or 32 bytes a step;
 // a match's length is then the run of ones from its first byte, and the longest of all
 // is picked without a branch.
 struct Match {
@@ -179,20 +181,12 @@ public:
             if (d == 0)
                 continue;
             uint64_t* out = m_bits + c;
-            // Byte by byte where the distance reaches before the start, and in the last
-            // part of a word; many at a time between.
             const size_t first = std::min(whole, (d + 63) / 64);
-            auto bytewise = [&](size_t word) {
-                uint64_t eq = 0;
-                for (size_t k = 64 * word; k < std::min(size, 64 * word + 64); ++k)
-                    eq |= uint64_t(k >= d && data[k] == data[k - d]) << (k % 64);
-                out[word * kCandidates] = eq;
-            };
             for (size_t w = 0; w < first; ++w)
-                bytewise(w);
+                EqualBitsBytewise(data, size, d, w, out);
             EqualBits(data, d, first, whole, out);
             if (whole * 64 < size)
-                bytewise(whole);
+                EqualBitsBytewise(data, size, d, whole, out);
         }
         // Where no candidate matches three bytes, a byte is a literal without a search:
         // most of a stroke's bytes.

@@ -11,10 +11,6 @@
 #include <cstring>
 #include <filesystem>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 using namespace quillary;
 
 namespace {
@@ -37,7 +33,6 @@ size_t GroupsPerRow(size_t rowBytes) {
 std::string Num(long long v) {
     return std::to_string(v);
 }
-
 
 // One group of n (1..8) bytes against the bytes above: a flag byte (bit 7 for the first
 // byte) marking those that differ, then those bytes. Returns the end.
@@ -73,7 +68,7 @@ uint8_t* EncodeRows(const uint8_t* data, size_t rb, size_t height, uint8_t* o) {
     return o;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QUILLARY_CPU_DISPATCH)
 // For each mask of a group's differing bytes (bit k for byte k): the shuffle that packs
 // them to the front, and the flag byte that marks them.
 struct GroupPacking {
@@ -246,7 +241,7 @@ void clsBitmap::GetPalmBitmap(std::vector<uint8_t>& out) const {
         std::memcpy(o, row + g, n);
         o += n;
     }
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QUILLARY_CPU_DISPATCH)
     if (CpuFeatures::Get().ssse3Popcnt)
         o = EncodeRowsSsse3(m_data.data(), rb, size_t(m_height), o);
     else
@@ -374,8 +369,7 @@ const uint8_t* DecodeRows(const PalmHeader& h, uint8_t* data, bool& same, size_t
     return in;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUILLARY_HAVE_SSSE3_PATH 1
+#if defined(QUILLARY_CPU_DISPATCH)
 // For each flag: the shuffle that puts the next data bytes where its set bits say, and
 // the mask of those bytes. A whole group is then a few instructions and no branch.
 struct GroupShuffles {
@@ -491,7 +485,7 @@ bool clsBitmap::LoadPalmBitmap(const uint8_t* bytes, size_t size, std::string* e
         decoded.resize(rb * h.height);
     uint8_t* const data = decoded.data();
     size_t badRow = 0;
-#if defined(QUILLARY_HAVE_SSSE3_PATH)
+#if defined(QUILLARY_CPU_DISPATCH)
     const uint8_t* in = CpuFeatures::Get().ssse3Popcnt ? DecodeRowsSsse3(h, data, same, &badRow)
                                                         : DecodeRows(h, data, same, &badRow);
 #else
