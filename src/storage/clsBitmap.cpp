@@ -69,25 +69,36 @@ uint8_t* EncodeRows(const uint8_t* data, size_t rb, size_t height, uint8_t* o) {
 }
 
 #if defined(QUILLARY_CPU_DISPATCH)
-// For each mask of a group's differing bytes (bit k for byte k): the shuffle that packs
-// them to the front, and the flag byte that marks them.
-struct GroupPacking {
-    alignas(16) std::array<std::array<uint8_t, 16>, 256> shuffle{};
-    std::array<uint8_t, 256> flag{};
-    constexpr GroupPacking() {
-        for (int differ = 0; differ < 256; ++differ) {
+// A group's 8 bytes both ways, for SSSE3's byte shuffle: for each flag (bit 7 - k for byte
+// k), the shuffle that puts the next data bytes where its set bits say and the mask of
+// those bytes (decoding); for each mask of differing bytes (bit k for byte k, as a byte
+// compare gives it), the shuffle that packs them to the front and their flag (encoding).
+// 0x80 in a shuffle gives a zero.
+struct GroupShuffles {
+    alignas(16) std::array<std::array<uint8_t, 16>, 256> expand{}, pack{};
+    std::array<uint64_t, 256> mask{};
+    std::array<uint8_t, 256> flagOf{};
+    constexpr GroupShuffles() {
+        for (int flag = 0; flag < 256; ++flag) {
+            int differ = 0;
+            for (int k = 0; k < 8; ++k)
+                differ |= ((flag >> (7 - k)) & 1) << k;
+            flagOf[size_t(differ)] = uint8_t(flag);
             uint8_t next = 0;
+            for (int k = 0; k < 16; ++k) {
+                expand[size_t(flag)][size_t(k)] = 0x80;
+                pack[size_t(differ)][size_t(k)] = 0x80;
+            }
             for (int k = 0; k < 8; ++k)
                 if ((differ >> k) & 1) {
-                    shuffle[size_t(differ)][next++] = uint8_t(k);
-                    flag[size_t(differ)] |= uint8_t(0x80 >> k);
+                    expand[size_t(flag)][size_t(k)] = next;
+                    pack[size_t(differ)][next++] = uint8_t(k);
+                    mask[size_t(flag)] |= uint64_t(0xFF) << (8 * k);
                 }
-            for (; next < 16; ++next)
-                shuffle[size_t(differ)][next] = 0x80;
         }
     }
 };
-constexpr GroupPacking kGroupPacking;
+constexpr GroupShuffles kGroupShuffles;
 
 // EncodeRows with whole groups packed by SSSE3's byte shuffle, without a branch: eight
 // bytes are stored after each flag and the end moves on by those that differ (the
@@ -104,8 +115,8 @@ __attribute__((target("ssse3,popcnt"))) uint8_t* EncodeRowsSsse3(const uint8_t* 
             const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(now, up))) & 0xFF;
             const __m128i packed = _mm_shuffle_epi8(
                 now, _mm_load_si128(
-                         reinterpret_cast<const __m128i*>(kGroupPacking.shuffle[differ].data())));
-            *o = kGroupPacking.flag[differ];
+                         reinterpret_cast<const __m128i*>(kGroupShuffles.pack[differ].data())));
+            *o = kGroupShuffles.flagOf[differ];
             _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 1), packed);
             o += 1 + __builtin_popcount(differ);
         }
@@ -370,25 +381,6 @@ const uint8_t* DecodeRows(const PalmHeader& h, uint8_t* data, bool& same, size_t
 }
 
 #if defined(QUILLARY_CPU_DISPATCH)
-// For each flag: the shuffle that puts the next data bytes where its set bits say, and
-// the mask of those bytes. A whole group is then a few instructions and no branch.
-struct GroupShuffles {
-    alignas(16) std::array<std::array<uint8_t, 16>, 256> shuffle{};
-    std::array<uint64_t, 256> mask{};
-    constexpr GroupShuffles() {
-        for (int flag = 0; flag < 256; ++flag) {
-            uint8_t next = 0;
-            for (int k = 0; k < 16; ++k) {
-                const bool set = k < 8 && ((flag >> (7 - k)) & 1);
-                shuffle[size_t(flag)][size_t(k)] = set ? next++ : 0x80; // 0x80: a zero
-                if (set)
-                    mask[size_t(flag)] |= uint64_t(0xFF) << (8 * k);
-            }
-        }
-    }
-};
-constexpr GroupShuffles kGroupShuffles;
-
 // DecodeRows with SSSE3's byte shuffle for whole groups with 8 data bytes to spare, on
 // processors that have it and POPCNT (chosen when the program runs: the build assumes
 // only the baseline processor).
@@ -409,7 +401,7 @@ __attribute__((target("ssse3,popcnt"))) const uint8_t* DecodeRowsSsse3(const Pal
             if (g + 8 <= rb && h.end - in >= 8) {
                 const uint64_t up = Load8(above + g);
                 const __m128i shuffle = _mm_load_si128(
-                    reinterpret_cast<const __m128i*>(kGroupShuffles.shuffle[flag].data()));
+                    reinterpret_cast<const __m128i*>(kGroupShuffles.expand[flag].data()));
                 const uint64_t placed = uint64_t(_mm_cvtsi128_si64(
                     _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), shuffle)));
                 const uint64_t mask = kGroupShuffles.mask[flag];
